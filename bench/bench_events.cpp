@@ -2,7 +2,7 @@
 // does for the same job.
 #include "bench_main.h"
 #include "engine/event_handle.h"
-#include "pluginhost/handles.h"
+#include "engine/handles.h"
 
 #include <QHash>
 
@@ -52,7 +52,7 @@ void BM_EventPostDeliver(benchmark::State& state)
                      [](const luma::engine::EventScope& event) {
                          benchmark::DoNotOptimize(event->count());
                      });
-    luma_sink* handle = luma::pluginhost::to_handle(&sink);
+    luma_sink* handle = luma::engine::to_handle(&sink);
     luma_event* ev = chat_event();
     for (auto _ : state) {
         luma_event_post(handle, ev);

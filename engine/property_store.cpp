@@ -19,12 +19,12 @@ QString PropertyStore::full_key(const char* key) const
 
 model::Property* PropertyStore::find(const char* key) const
 {
-    if (model::Property* property = collection_.find(full_key(key)))
+    if (model::Property* property = collection_->find(full_key(key)))
         return property;
     if (key) {
         const QString twin = key[0] == '!' ? prefix_ + QString::fromUtf8(key + 1)
                                            : u'!' + QString::fromUtf8(key);
-        if (model::Property* property = collection_.find(twin))
+        if (model::Property* property = collection_->find(twin))
             return property;
     }
     return fallback_ ? fallback_->find(key) : nullptr;
@@ -32,7 +32,7 @@ model::Property* PropertyStore::find(const char* key) const
 
 model::Property* PropertyStore::find_or_create(const char* key) const
 {
-    return collection_.find_or_create(full_key(key));
+    return collection_->find_or_create(full_key(key));
 }
 
 } // namespace luma::engine

@@ -16,10 +16,10 @@ class PropertyStore {
 public:
     PropertyStore(QString prefix, model::PropertyCollection& collection,
                   const PropertyStore* fallback = nullptr)
-        : prefix_(std::move(prefix)), collection_(collection), fallback_(fallback) {}
+        : prefix_(std::move(prefix)), collection_(&collection), fallback_(fallback) {}
 
     const QString& prefix() const { return prefix_; }
-    model::PropertyCollection& collection() const { return collection_; }
+    model::PropertyCollection& collection() const { return *collection_; }
 
     // Read lookup: the full key, then its "!" twin, then the fallback store. Null when absent.
     model::Property* find(const char* key) const;
@@ -30,7 +30,7 @@ private:
     QString full_key(const char* key) const;
 
     QString prefix_;
-    model::PropertyCollection& collection_;
+    model::PropertyCollection* collection_;
     const PropertyStore* fallback_;
 };
 

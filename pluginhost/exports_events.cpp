@@ -1,6 +1,6 @@
 // The event and string families of the C interface.
 #include "engine/event_handle.h"
-#include "handles.h"
+#include "engine/handles.h"
 
 #include <cstdlib>
 
@@ -52,7 +52,7 @@ LUMA_API luma_event* luma_event_clone(luma_event* ev)
 LUMA_API void luma_event_post(luma_sink* sink, luma_event* ev)
 {
     if (sink && ev)
-        luma::pluginhost::from_handle(sink)->post(ev->scope);
+        luma::engine::from_handle(sink)->post(ev->scope);
 }
 
 LUMA_API void luma_string_destroy(char* s)

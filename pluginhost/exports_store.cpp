@@ -1,6 +1,6 @@
 // The property store family of the C interface. A NULL store reads as empty and ignores
 // writes, so a careless plugin cannot crash the host.
-#include "handles.h"
+#include "engine/handles.h"
 
 #include <cstring>
 
@@ -12,7 +12,7 @@ namespace {
 
 const Property* lookup(luma_store* store, const char* key)
 {
-    return store ? luma::pluginhost::from_handle(store)->find(key) : nullptr;
+    return store ? luma::engine::from_handle(store)->find(key) : nullptr;
 }
 
 // The value under key when it has the wanted kind, else null.
@@ -25,7 +25,7 @@ const PropertyValue* value_of(luma_store* store, const char* key, ValueKind kind
 void write(luma_store* store, const char* key, PropertyValue value)
 {
     if (store)
-        luma::pluginhost::from_handle(store)->find_or_create(key)->set(std::move(value));
+        luma::engine::from_handle(store)->find_or_create(key)->set(std::move(value));
 }
 
 } // namespace

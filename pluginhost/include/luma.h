@@ -10,7 +10,8 @@
  * caller"; event handles handed to a plugin belong to it and are released exactly once
  * with luma_event_destroy.
  *
- * Families: types; events (luma_event_*); property stores (luma_store_*); strings.
+ * Families: types; node registration and nodes (luma_register_*, luma_node_*); racks
+ * (luma_rack_*); events (luma_event_*); property stores (luma_store_*); strings.
  */
 #ifndef LUMA_H
 #define LUMA_H
@@ -32,9 +33,13 @@ extern "C" {
 
 /* ---- Types ---------------------------------------------------------------------------- */
 
+typedef struct luma_load luma_load;   /* registration handle; valid during lplugin_load only */
+typedef struct luma_node luma_node;   /* a node instance's host side; owned by the host */
 typedef struct luma_sink luma_sink;   /* where events are posted; owned by the host */
 typedef struct luma_event luma_event; /* one handle to a shared event record */
 typedef struct luma_store luma_store; /* a property store; valid during the call it is given to */
+typedef struct luma_ui luma_ui;       /* a page builder context; valid during the build call */
+typedef struct luma_rack luma_rack;   /* a rack; owned by the host */
 
 typedef struct luma_vec2 {
     double x;
@@ -52,6 +57,69 @@ typedef struct luma_color {
     double green;
     double blue;
 } luma_color;
+
+/* Image bytes for an icon; decoded once when registered. */
+typedef struct luma_icon {
+    uint32_t format; /* 0 detect, 1 BMP, 2 GIF, 3 JPG, 4 JPEG, 5 PNG; others detect */
+    const void* data;
+    int64_t size; /* only the low 32 bits are read */
+} luma_icon;
+
+/* A node kind. Any callback may be NULL (the kind lacks that operation). The record and
+ * its strings need only live during luma_register_node. Every callback runs on the main
+ * thread. Event handles given to on_event and on_returned belong to the callee. */
+typedef struct luma_node_def {
+    const char* id;       /* unique kind id, e.g. "io.example.kind" */
+    const char* name;     /* display name */
+    const char* category; /* NULL: the plugin's display name */
+    const luma_icon* icon; /* NULL: the plugin's icon */
+    void* (*create)(luma_node* node);
+    void (*destroy)(void* instance);
+    /* buffer: caller-owned, 256 bytes, first byte 0; write at most 255 bytes and a NUL. */
+    void (*name_of)(void* instance, char* buffer);
+    uint32_t (*decoration)(void* instance);
+    void (*build_ui)(void* instance, luma_ui* ui);
+    void (*on_event)(void* instance, luma_event* event);
+    void (*on_returned)(void* instance, luma_event* event);
+    void (*load)(void* instance, luma_store* store);
+    void (*save)(void* instance, luma_store* store);
+} luma_node_def;
+
+/* Turns nodes of a retired kind into nodes of a current kind. */
+typedef struct luma_migration_def {
+    const char* id; /* the retired kind id */
+    void* context;  /* handed back to map unchanged */
+    /* Rewrites the node's properties through store and writes the new kind id into new_id
+     * (caller-owned, 256 bytes, first byte 0). Returns true on success. */
+    bool (*map)(void* context, luma_store* store, char* new_id);
+} luma_migration_def;
+
+/* ---- Node registration and nodes -------------------------------------------------------
+ * [main-thread] Registration is valid only inside lplugin_load, with the handle it got;
+ * conflicts are logged, not reported. Sinks returned are owned by the host and live as long
+ * as the node.
+ */
+
+LUMA_API void luma_register_node(luma_load* load, const luma_node_def* def);
+LUMA_API void luma_register_node_migration(luma_load* load, const luma_migration_def* def);
+/* Asks the host to read the node's name again (name_of). */
+LUMA_API void luma_node_invalidate_name(luma_node* node);
+/* Asks the host to read the node's decoration bits again. */
+LUMA_API void luma_node_invalidate_decoration(luma_node* node);
+/* Asks the host to rebuild the node's property page (build_ui runs again). */
+LUMA_API void luma_node_invalidate_properties(luma_node* node);
+/* Posting here hands the event to the node's next sibling. Returns: borrowed. */
+LUMA_API luma_sink* luma_node_parent_sink(luma_node* node);
+/* Posting here sends the event into the node's own children. Returns: borrowed. */
+LUMA_API luma_sink* luma_node_child_sink(luma_node* node);
+
+/* ---- Racks ----------------------------------------------------------------------------- */
+
+/* [main-thread] Returns: borrowed; valid until the rack is renamed or removed. */
+LUMA_API const char* luma_rack_name(luma_rack* rack);
+/* [main-thread] Posting here sends the event into the rack's top-level nodes.
+ * Returns: borrowed; valid while the rack exists. */
+LUMA_API luma_sink* luma_rack_sink(luma_rack* rack);
 
 /* ---- Events ----------------------------------------------------------------------------
  * An event is a table of UTF-8 keys and values in insertion order. Handles share records;

@@ -1,7 +1,7 @@
 // The store and event families as a plugin written in C sees them.
 #include "c_client.h"
 #include "engine/event_handle.h"
-#include "pluginhost/handles.h"
+#include "engine/handles.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -14,7 +14,7 @@
 using namespace luma::engine;
 using luma::model::PropertyCollection;
 using luma::model::PropertyValue;
-using luma::pluginhost::to_handle;
+using luma::engine::to_handle;
 
 namespace {
 

@@ -1,0 +1,63 @@
+// ChildrenEventRouter: delivers the events of one children list (a rack's top level or a
+// node's children) to the list's members, one hop per posted event. Main thread.
+// Owns one sub-router per child (for that child's own list), so a rack's root router owns
+// the router tree of the whole rack. The list, the manager map and the rack state must
+// outlive it.
+// Signal: event_returned when an event has passed every member of the list.
+//
+// Every hop arrives as a posted event, so a node's callback never re-enters a router and
+// long or cyclic paths never deepen the stack.
+#pragma once
+
+#include "event.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QUuid>
+
+namespace luma::model {
+class Children;
+}
+
+namespace luma::engine {
+
+class NodeManager;
+using NodeManagers = QHash<QUuid, NodeManager*>;
+
+// What every router of one rack shares.
+struct RackRouting {
+    // The rack's enabled flag: while false every event of the rack is dropped.
+    bool enabled = true;
+    // The nodes attached to a router of this rack. A damaged file can name a node in two
+    // places or make it its own ancestor; each node is attached once, which keeps the
+    // router tree finite.
+    QSet<QUuid> attached;
+};
+
+class ChildrenEventRouter : public QObject {
+    Q_OBJECT
+public:
+    ChildrenEventRouter(model::Children& children, const NodeManagers& managers,
+                        RackRouting& rack, QObject* parent = nullptr);
+    ~ChildrenEventRouter() override;
+
+    // Hands event to the first member from index start on that handles events, or returns
+    // it when there is none.
+    void dispatch(size_t start, const EventScope& event);
+
+signals:
+    void event_returned(luma::engine::EventScope event);
+
+private:
+    void attach(const QUuid& id);
+    void detach(const QUuid& id);
+    void return_to(const QUuid& id, const EventScope& event);
+
+    model::Children& children_;
+    const NodeManagers& managers_;
+    RackRouting& rack_;
+    QHash<QUuid, ChildrenEventRouter*> child_routers_;
+};
+
+} // namespace luma::engine

@@ -1,0 +1,64 @@
+// NodeManager: keeps the instance of one model node in step with the node (one per node of
+// the open project). Main thread. Owns the instance, the node's two sinks and its property
+// page; the model node and the registry must outlive it.
+// Signals: instance_name_changed when the shown name may have changed (after every reload
+// and every name change); decoration_changed when one of the five decoration bits changed;
+// triggered when a router handed the node an event; emitted when the node passed an event on
+// (its parent sink received one).
+#pragma once
+
+#include "event_sink.h"
+#include "node_instance.h"
+#include "property_surface.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace luma::model {
+class Node;
+class PropertyCollection;
+} // namespace luma::model
+
+namespace luma::engine {
+
+class NodeRegistry;
+
+class NodeManager : public QObject {
+    Q_OBJECT
+public:
+    NodeManager(model::Node& node, const NodeRegistry& registry, QObject* parent = nullptr);
+    ~NodeManager() override;
+
+    // Makes the first instance. load_state is true while an opened project is set up (the
+    // instance loads its state from the properties) and false for a node added to a running
+    // project (it starts fresh).
+    void setup(bool load_state);
+
+    model::Node& node() const;
+    // The current instance, or null when the node's kind cannot be resolved.
+    NodeInstance* instance() const;
+    EventSink& parent_sink() const;
+    EventSink& child_sink() const;
+    PropertySurface& surface() const;
+
+    // The instance's state as the kind saves it, in a fresh collection; null when the node
+    // has no alive instance or its kind does not save.
+    std::unique_ptr<model::PropertyCollection> snapshot() const;
+
+    // Called by the router that hands this node an event.
+    void report_triggered();
+
+    class Impl;
+
+signals:
+    void instance_name_changed();
+    void decoration_changed();
+    void triggered();
+    void emitted();
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace luma::engine

@@ -1,0 +1,33 @@
+#include "rack_manager_p.h"
+
+#include "model/rack.h"
+
+namespace luma::engine {
+
+RackManager::Impl::Impl(const QUuid& id, model::Rack& rack, const NodeManagers& managers)
+    : rack(rack), id(id), name(rack.name().toUtf8())
+{
+    routing.enabled = rack.is_enabled();
+    root = std::make_unique<ChildrenEventRouter>(rack.children(), managers, routing);
+    QObject::connect(&sink, &EventSink::event_received, root.get(),
+                     [this](const EventScope& event) { root->dispatch(0, event); });
+    QObject::connect(&rack, &model::Rack::is_enabled_changed, &sink,
+                     [this](bool is_enabled) { routing.enabled = is_enabled; });
+    QObject::connect(&rack, &model::Rack::name_changed, &sink,
+                     [this](const QString& new_name) { name = new_name.toUtf8(); });
+}
+
+RackManager::RackManager(const QUuid& id, model::Rack& rack, const NodeManagers& managers,
+                         QObject* parent)
+    : QObject(parent), impl_(std::make_unique<Impl>(id, rack, managers))
+{
+}
+
+RackManager::~RackManager() = default;
+
+const QUuid& RackManager::id() const { return impl_->id; }
+model::Rack& RackManager::rack() const { return impl_->rack; }
+EventSink& RackManager::sink() const { return impl_->sink; }
+const QByteArray& RackManager::name_utf8() const { return impl_->name; }
+
+} // namespace luma::engine

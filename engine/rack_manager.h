@@ -1,0 +1,40 @@
+// RackManager: the running side of one rack (the object behind luma_rack): its sink, its
+// enabled flag and name as the engine sees them, and the router tree over its nodes.
+// Main thread. Owns the sink and the routers; the model rack and the manager map must
+// outlive it.
+#pragma once
+
+#include "children_event_router.h"
+#include "event_sink.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace luma::model {
+class Rack;
+}
+
+namespace luma::engine {
+
+class RackManager : public QObject {
+    Q_OBJECT
+public:
+    RackManager(const QUuid& id, model::Rack& rack, const NodeManagers& managers,
+                QObject* parent = nullptr);
+    ~RackManager() override;
+
+    const QUuid& id() const;
+    model::Rack& rack() const;
+    // Posting here sends an event into the rack's top-level nodes.
+    EventSink& sink() const;
+    // The rack's name as UTF-8, NUL-terminated; valid until the rack is renamed.
+    const QByteArray& name_utf8() const;
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace luma::engine

@@ -1,0 +1,21 @@
+// RackManager's state. Main thread; private to the engine.
+#pragma once
+
+#include "rack_manager.h"
+
+namespace luma::engine {
+
+class RackManager::Impl {
+public:
+    Impl(const QUuid& id, model::Rack& rack, const NodeManagers& managers);
+
+    model::Rack& rack;
+    QUuid id;
+    EventSink sink;
+    RackRouting routing;
+    QByteArray name;
+    // Made after the routing state it shares, destroyed before it.
+    std::unique_ptr<ChildrenEventRouter> root;
+};
+
+} // namespace luma::engine
