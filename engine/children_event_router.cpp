@@ -71,7 +71,9 @@ void ChildrenEventRouter::dispatch(size_t start, const EventScope& event)
     if (!rack_.enabled)
         return;
     for (size_t i = start; i < children_.size(); ++i) {
-        NodeManager* manager = managers_.value(children_.at(i));
+        // A member attached elsewhere in the rack (a damaged tree) is not served here.
+        const QUuid id = children_.at(i);
+        NodeManager* manager = child_routers_.contains(id) ? managers_.value(id) : nullptr;
         const NodeInstance* instance = manager ? manager->instance() : nullptr;
         if (!instance || !instance->definition().on_event)
             continue;
