@@ -65,6 +65,7 @@ private slots:
     void name_is_cut_at_255_bytes();
     void decoration_keeps_five_bits();
     void snapshot_uses_a_fresh_collection();
+    void property_page_rebuilds_are_queued();
     void node_handles_without_instance_are_harmless();
 };
 
@@ -310,6 +311,20 @@ void TestNodes::snapshot_uses_a_fresh_collection()
 
     const QUuid plain = rig.add_model_node("P", "test.pass");
     QVERIFY(!rig.make_manager(plain, true).snapshot());
+}
+
+void TestNodes::property_page_rebuilds_are_queued()
+{
+    Rig rig;
+    const QUuid id = rig.add_model_node("N", "test.state");
+    NodeManager& manager = rig.make_manager(id, true);
+    QVERIFY(manager.surface().rebuild_pending()); // every reload rebuilds the page
+    manager.surface().rebuild();
+    QVERIFY(!manager.surface().rebuild_pending());
+
+    luma_node_invalidate_properties(to_handle(manager.instance()));
+    QVERIFY(manager.surface().rebuild_pending());
+    QTRY_VERIFY(!manager.surface().rebuild_pending());
 }
 
 void TestNodes::node_handles_without_instance_are_harmless()
