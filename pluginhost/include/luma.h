@@ -10,8 +10,10 @@
  * caller"; event handles handed to a plugin belong to it and are released exactly once
  * with luma_event_destroy.
  *
- * Families: types; node registration and nodes (luma_register_*, luma_node_*); racks
- * (luma_rack_*); events (luma_event_*); property stores (luma_store_*); strings.
+ * Families: types; plugin entry points (lplugin_*); node registration and nodes
+ * (luma_register_*, luma_node_*); racks (luma_rack_*); events (luma_event_*); property
+ * stores (luma_store_*); strings; plugin services (luma_plugin_*); translation
+ * (luma_plugin_tr*, luma_tr_*); expressions (luma_expression*); page builder (lui_*).
  */
 #ifndef LUMA_H
 #define LUMA_H
@@ -25,14 +27,18 @@ extern "C" {
 
 #define LUMA_SDK_VERSION 1
 
+/* LUMA_API marks what the executable exports; LUMA_ENTRY what a plugin exports. */
 #if defined(__GNUC__)
 #define LUMA_API __attribute__((visibility("default")))
+#define LUMA_ENTRY __attribute__((visibility("default")))
 #else
 #define LUMA_API
+#define LUMA_ENTRY
 #endif
 
 /* ---- Types ---------------------------------------------------------------------------- */
 
+typedef struct luma_plugin luma_plugin; /* a plugin's host record; lives until unload */
 typedef struct luma_load luma_load;   /* registration handle; valid during lplugin_load only */
 typedef struct luma_node luma_node;   /* a node instance's host side; owned by the host */
 typedef struct luma_sink luma_sink;   /* where events are posted; owned by the host */
@@ -40,6 +46,7 @@ typedef struct luma_event luma_event; /* one handle to a shared event record */
 typedef struct luma_store luma_store; /* a property store; valid during the call it is given to */
 typedef struct luma_ui luma_ui;       /* a page builder context; valid during the build call */
 typedef struct luma_rack luma_rack;   /* a rack; owned by the host */
+typedef struct luma_tr luma_tr;       /* a translation in the making; freed by luma_tr_end* */
 
 typedef struct luma_vec2 {
     double x;
@@ -64,6 +71,19 @@ typedef struct luma_icon {
     const void* data;
     int64_t size; /* only the low 32 bits are read */
 } luma_icon;
+
+/* What a plugin says about itself. The host zero-fills it before lplugin_get_info and copies
+ * every string right after, so the strings need only live during that call. */
+typedef struct luma_plugin_info {
+    const char* id;          /* must equal the name of the plugin's folder */
+    const char* name;        /* display name; default category of its node kinds */
+    const char* version;     /* dotted version number */
+    const char* author;
+    const char* contact;
+    const char* description;
+    const char* update_url;  /* plugins leave it NULL */
+    const luma_icon* icon;   /* NULL: no icon; default icon of its node kinds */
+} luma_plugin_info;
 
 /* A node kind. Any callback may be NULL (the kind lacks that operation). The record and
  * its strings need only live during luma_register_node. Every callback runs on the main
@@ -93,6 +113,34 @@ typedef struct luma_migration_def {
      * (caller-owned, 256 bytes, first byte 0). Returns true on success. */
     bool (*map)(void* context, luma_store* store, char* new_id);
 } luma_migration_def;
+
+/* ---- Plugin entry points ---------------------------------------------------------------
+ * [main-thread] Exported by every plugin; the three marked required must exist. Order:
+ * sdk_version, set_handle, get_info at discovery; preferences (migrate_load, confirm);
+ * load; postload; at exit unload. The executable exports the first two itself.
+ */
+
+/* Required. Returns LUMA_SDK_VERSION as the plugin was built. */
+LUMA_API int32_t lplugin_sdk_version(void);
+/* Required. Called once, before any other call; keep the handle for later calls. */
+LUMA_API void lplugin_set_handle(luma_plugin* handle);
+/* Required. Fills info. */
+LUMA_ENTRY void lplugin_get_info(luma_plugin_info* info);
+/* Registers node kinds and migrations with load. Returns 0 on success; anything else makes
+ * the host drop the plugin and its registrations. */
+LUMA_ENTRY int32_t lplugin_load(luma_load* load);
+/* Called once every plugin has loaded. */
+LUMA_ENTRY void lplugin_postload(void);
+/* Called before the library is unloaded. */
+LUMA_ENTRY void lplugin_unload(void);
+/* Builds the plugin's preferences page; a plugin without it has no stored preferences. */
+LUMA_ENTRY void lplugin_build_preferences(luma_ui* ui);
+/* Reads the current preference values (after loading, before saving). */
+LUMA_ENTRY void lplugin_confirm_preferences(luma_store* store);
+/* Converts old keys once after the stored preferences are read. */
+LUMA_ENTRY void lplugin_migrate_load_preferences(luma_store* store);
+/* Writes the values to save into store, whose fallback holds the live values. */
+LUMA_ENTRY void lplugin_migrate_save_preferences(luma_store* store);
 
 /* ---- Node registration and nodes -------------------------------------------------------
  * [main-thread] Registration is valid only inside lplugin_load, with the handle it got;
@@ -183,6 +231,105 @@ LUMA_API void luma_store_set_buffer(luma_store* store, const char* key, const ch
 
 /* [thread-safe] Frees a string the host returned as owned by the caller; NULL does nothing. */
 LUMA_API void luma_string_destroy(char* s);
+
+/* ---- Plugin services ------------------------------------------------------------------- */
+
+/* [main-thread] The plugin's folder. Returns: borrowed; valid for the plugin's lifetime. */
+LUMA_API const char* luma_plugin_get_install_dir(luma_plugin* plugin);
+/* [main-thread] The plugin's writable data folder (may not exist yet).
+ * Returns: borrowed; valid for the plugin's lifetime. */
+LUMA_API const char* luma_plugin_get_data_dir(luma_plugin* plugin);
+/* [main-thread] The plugin's persistent preferences; NULL without a preferences object.
+ * Returns: borrowed; valid for the plugin's lifetime. */
+LUMA_API luma_store* luma_plugin_preferences_store(luma_plugin* plugin);
+/* [main-thread] Marks the preferences changed and schedules a rebuild of their page. */
+LUMA_API void luma_plugin_invalidate_preferences(luma_plugin* plugin);
+
+/* ---- Translation -----------------------------------------------------------------------
+ * [main-thread] Keys are looked up in the plugin's locale; "%1", "%2" … in the text take the
+ * arguments added in order. Use: luma_plugin_tr_arg, one adder per argument, then exactly
+ * one of luma_tr_end / luma_tr_end_str.
+ */
+
+/* Returns: borrowed; valid until the next language is applied. */
+LUMA_API const char* luma_plugin_tr(luma_plugin* plugin, const char* key);
+/* Returns: a new builder, freed by luma_tr_end or luma_tr_end_str. */
+LUMA_API luma_tr* luma_plugin_tr_arg(luma_plugin* plugin, const char* key);
+/* Returns: owned by the caller; free with luma_string_destroy. */
+LUMA_API char* luma_plugin_tr_plural(luma_plugin* plugin, const char* key, int32_t n);
+/* buffer: caller-owned, 256 bytes; always NUL-terminated on return. */
+LUMA_API void luma_plugin_tr_plural_str(luma_plugin* plugin, const char* key, int32_t n,
+                                        char* buffer);
+LUMA_API void luma_tr_str(luma_tr* tr, const char* text);
+LUMA_API void luma_tr_int(luma_tr* tr, int32_t value);
+LUMA_API void luma_tr_int_plural(luma_tr* tr, int32_t value);
+LUMA_API void luma_tr_float(luma_tr* tr, double value);
+LUMA_API void luma_tr_float_plural(luma_tr* tr, double value);
+/* Frees tr. Returns: owned by the caller; free with luma_string_destroy. */
+LUMA_API char* luma_tr_end(luma_tr* tr);
+/* Frees tr. buffer: caller-owned, 256 bytes; always NUL-terminated on return. */
+LUMA_API void luma_tr_end_str(luma_tr* tr, char* buffer);
+
+/* ---- Expressions -----------------------------------------------------------------------
+ * [main-thread] text is a template whose brace groups name keys of event.
+ */
+
+/* Returns: owned by the caller; free with luma_string_destroy. */
+LUMA_API char* luma_expression(const char* text, luma_event* event);
+/* buffer: caller-owned, 256 bytes; always NUL-terminated on return. */
+LUMA_API void luma_expression_str(const char* text, luma_event* event, char* buffer);
+
+/* ---- Page builder ----------------------------------------------------------------------
+ * [main-thread] Called from build_ui or lplugin_build_preferences with the ui handle they
+ * got. Each call declares one field or container and returns the field's current value.
+ * key: stored property ("!" keys as written, others under the page's prefix); label: row
+ * label (NULL: a row without label). Strings returned are borrowed; valid until the
+ * property changes or the field goes. lui_end_columns is lui_end_group.
+ */
+
+LUMA_API void lui_set_invalidate_mode(luma_ui* ui, uint32_t mode);
+LUMA_API bool lui_did_invalidate(luma_ui* ui);
+LUMA_API bool lui_is_editing(luma_ui* ui);
+LUMA_API void lui_set_enabled(luma_ui* ui, bool enabled);
+LUMA_API void lui_start_group(luma_ui* ui, const char* label);
+LUMA_API void lui_end_group(luma_ui* ui);
+LUMA_API void lui_start_columns(luma_ui* ui, const char* label);
+LUMA_API void lui_end_columns(luma_ui* ui);
+LUMA_API void lui_label(luma_ui* ui, const char* label, const char* text);
+LUMA_API void lui_spacer(luma_ui* ui);
+LUMA_API void lui_separator(luma_ui* ui);
+/* True in the pass that follows a click. */
+LUMA_API bool lui_button(luma_ui* ui, const char* label, const char* text);
+LUMA_API bool lui_checkbox(luma_ui* ui, const char* key, const char* label, bool def);
+LUMA_API int32_t lui_radio_group(luma_ui* ui, const char* key, const char* label,
+                                 const char* const* options, int64_t count, int32_t def);
+/* values: the stored value of each option, or NULL for 0, 1, 2 … */
+LUMA_API int32_t lui_list(luma_ui* ui, const char* key, const char* label,
+                          const char* const* options, const int32_t* values, int64_t count,
+                          int32_t def);
+LUMA_API int32_t lui_select(luma_ui* ui, const char* key, const char* label,
+                            const char* const* options, const int32_t* values, int64_t count,
+                            int32_t def);
+/* Returns: borrowed; the chosen rack or NULL. */
+LUMA_API luma_rack* lui_select_rack(luma_ui* ui, const char* key, const char* label);
+LUMA_API const char* lui_text(luma_ui* ui, const char* key, const char* label, const char* def);
+LUMA_API const char* lui_text_area(luma_ui* ui, const char* key, const char* label,
+                                   const char* def);
+LUMA_API const char* lui_open_file(luma_ui* ui, const char* key, const char* label,
+                                   const char* filter, const char* def);
+LUMA_API const char* lui_open_folder(luma_ui* ui, const char* key, const char* label,
+                                     const char* def);
+LUMA_API const char* lui_save_file(luma_ui* ui, const char* key, const char* label,
+                                   const char* filter, const char* def);
+LUMA_API int32_t lui_slider(luma_ui* ui, const char* key, const char* label, int32_t def,
+                            int32_t minimum, int32_t maximum, int32_t step);
+LUMA_API int32_t lui_int(luma_ui* ui, const char* key, const char* label, int32_t def,
+                         int32_t minimum, int32_t maximum);
+LUMA_API double lui_float(luma_ui* ui, const char* key, const char* label, double def,
+                          double minimum, double maximum);
+LUMA_API luma_color lui_color(luma_ui* ui, const char* key, const char* label, luma_color def);
+LUMA_API const char* lui_hotkey(luma_ui* ui, const char* key, const char* label,
+                                const char* def);
 
 #ifdef __cplusplus
 }
