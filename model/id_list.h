@@ -6,6 +6,8 @@
 #include <QList>
 #include <QUuid>
 
+#include <functional>
+
 namespace luma::model::id_list {
 
 template <typename Owner>
@@ -19,9 +21,9 @@ bool insert(Owner& owner, QList<QUuid>& ids, size_t index, const QUuid& id,
 {
     if (index > size_t(ids.size()))
         return false;
-    emit(owner.*before)(id, index);
+    std::invoke(before, owner, id, index);
     ids.insert(qsizetype(index), id);
-    emit(owner.*after)(id, index);
+    std::invoke(after, owner, id, index);
     return true;
 }
 
@@ -31,9 +33,9 @@ bool move(Owner& owner, QList<QUuid>& ids, size_t from_index, size_t to_index,
 {
     if (from_index >= size_t(ids.size()) || to_index >= size_t(ids.size()))
         return false;
-    emit(owner.*before)(from_index, to_index);
+    std::invoke(before, owner, from_index, to_index);
     ids.move(qsizetype(from_index), qsizetype(to_index));
-    emit(owner.*after)(from_index, to_index);
+    std::invoke(after, owner, from_index, to_index);
     return true;
 }
 
@@ -44,9 +46,9 @@ bool remove(Owner& owner, QList<QUuid>& ids, size_t index, IdSignal<Owner> befor
     if (index >= size_t(ids.size()))
         return false;
     const QUuid id = ids[qsizetype(index)];
-    emit(owner.*before)(id, index);
+    std::invoke(before, owner, id, index);
     ids.removeAt(qsizetype(index));
-    emit(owner.*after)(id, index);
+    std::invoke(after, owner, id, index);
     return true;
 }
 

@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QQueue>
 #include <QSaveFile>
 #include <QSet>
 #include <QXmlStreamWriter>
@@ -79,25 +78,25 @@ void write_definition(QXmlStreamWriter& writer, const QUuid& id, const model::No
 // The definitions of the given nodes and all their descendants, breadth first. Each node
 // is written once, and ids without a node are passed over.
 void write_definitions(QXmlStreamWriter& writer, const model::Project& project,
-                       QQueue<QUuid> queue, const engine::NodeManagers* managers)
+                       QList<QUuid> queue, const engine::NodeManagers* managers)
 {
     QSet<QUuid> written;
     while (!queue.isEmpty()) {
-        const QUuid id = queue.dequeue();
+        const QUuid id = queue.takeFirst();
         const model::Node* node = project.node(id);
         if (!node || written.contains(id))
             continue;
         written.insert(id);
         write_definition(writer, id, *node, managers);
         for (const QUuid& child : node->children().ids())
-            queue.enqueue(child);
+            queue.append(child);
     }
 }
 
 void write_racks(QXmlStreamWriter& writer, const model::Project& project,
                  const QList<QUuid>& rack_ids, const engine::NodeManagers* managers)
 {
-    QQueue<QUuid> queue;
+    QList<QUuid> queue;
     for (const QUuid& id : rack_ids) {
         const model::Rack* rack = project.rack(id);
         if (!rack)
@@ -109,7 +108,7 @@ void write_racks(QXmlStreamWriter& writer, const model::Project& project,
             writer.writeAttribute(QStringLiteral("disabled"), QStringLiteral("disabled"));
         for (const QUuid& child : rack->children().ids()) {
             write_reference(writer, child);
-            queue.enqueue(child);
+            queue.append(child);
         }
         writer.writeEndElement();
     }
@@ -159,7 +158,7 @@ QByteArray node_list_document(const model::Project& project, const QList<QUuid>&
 {
     return document(QStringLiteral("nodes"), false, [&](QXmlStreamWriter& writer) {
         writer.writeStartElement(QStringLiteral("definitions"));
-        write_definitions(writer, project, QQueue<QUuid>(node_ids), nullptr);
+        write_definitions(writer, project, node_ids, nullptr);
         writer.writeEndElement();
         for (const QUuid& id : node_ids)
             write_reference(writer, id);
