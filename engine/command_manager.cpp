@@ -19,6 +19,11 @@ void CommandManager::execute(std::unique_ptr<Command> command)
         return;
     }
     run_pending();
+    record(std::move(command));
+}
+
+void CommandManager::record(std::unique_ptr<Command> command)
+{
     history_.erase(history_.begin() + std::ptrdiff_t(position_), history_.end());
 
     std::vector<std::unique_ptr<Command>> batch;
@@ -49,11 +54,11 @@ void CommandManager::execute(std::unique_ptr<Command> command, Finisher finisher
     if (batch_) {
         if (finisher)
             finisher();
-        execute(std::move(command));
+        batch_->push_back(command->execute());
         return;
     }
     pending_ = std::move(finisher);
-    execute(std::move(command));
+    record(std::move(command));
 }
 
 void CommandManager::undo()

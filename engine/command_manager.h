@@ -40,6 +40,8 @@ signals:
 
 private:
     void run_pending();
+    // Runs command as a new history entry, collecting what it executes in turn.
+    void record(std::unique_ptr<Command> command);
 
     std::vector<std::unique_ptr<Command>> history_;
     size_t position_ = 0;

@@ -87,8 +87,14 @@ static void drop_event(void* instance, luma_event* event)
 static void state_load(void* instance, luma_store* store)
 {
     test_node* self = instance;
+    const char* label = luma_store_get_string(store, "!label");
+    char what[64];
     self->value = luma_store_get_int(store, "value");
-    report(self, "load", NULL);
+    if (label)
+        snprintf(what, sizeof what, "load %s", label);
+    else
+        strcpy(what, "load");
+    report(self, what, NULL);
 }
 
 static void state_save(void* instance, luma_store* store)

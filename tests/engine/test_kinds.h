@@ -22,8 +22,8 @@ void test_kinds_set_log(test_log_fn log);
  * - "test.swallow": sends events into its children and has no returned callback;
  * - "test.drop": drops every event;
  * - "test.silent": has no event callbacks at all;
- * - "test.state": loads and saves the int "value"; its name is "value=N"; its decoration
- *   is its value;
+ * - "test.state": loads and saves the int "value" (logging "load LABEL" when the node has a
+ *   "!label" string); its name is "value=N"; its decoration is its value;
  * - "test.longname": its name callback fills the whole buffer without a terminator;
  * - migrations "test.retired" (to "test.state", copying "test.retired.count" to
  *   "test.state.value"), "test.retired_unknown" (to an unknown kind) and
