@@ -1,39 +1,45 @@
-#include "property_surface.h"
+#include "property_surface_p.h"
 
 namespace luma::engine {
 
 PropertySurface::PropertySurface(model::PropertyCollection& collection, QString prefix,
                                  QObject* parent)
-    : QObject(parent), store_(std::move(prefix), collection)
+    : QObject(parent), impl_(std::make_unique<Impl>(collection, std::move(prefix)))
 {
-    timer_.setSingleShot(true);
-    timer_.setInterval(0);
-    connect(&timer_, &QTimer::timeout, this, &PropertySurface::rebuild);
+    impl_->timer.setSingleShot(true);
+    impl_->timer.setInterval(0);
+    connect(&impl_->timer, &QTimer::timeout, this, &PropertySurface::rebuild);
 }
 
 PropertySurface::~PropertySurface() = default;
 
+const QString& PropertySurface::prefix() const { return impl_->store.prefix(); }
+const PropertyStore& PropertySurface::store() const { return impl_->store; }
+model::PropertyCollection& PropertySurface::collection() const { return impl_->store.collection(); }
+SurfacePage* PropertySurface::page() const { return impl_->page.get(); }
+bool PropertySurface::rebuild_pending() const { return impl_->timer.isActive(); }
+
 void PropertySurface::set_prefix(const QString& prefix)
 {
-    store_ = PropertyStore(prefix, store_.collection());
+    impl_->store = PropertyStore(prefix, impl_->store.collection());
 }
 
 void PropertySurface::set_page(std::unique_ptr<SurfacePage> page)
 {
-    page_ = std::move(page);
+    impl_->page = std::move(page);
 }
 
 void PropertySurface::invalidate()
 {
-    if (!timer_.isActive())
-        timer_.start();
+    if (!impl_->timer.isActive())
+        impl_->timer.start();
 }
 
 void PropertySurface::rebuild()
 {
-    timer_.stop();
-    if (page_)
-        page_->run_pass(*this);
+    impl_->timer.stop();
+    if (impl_->page)
+        impl_->page->run_pass(*this);
 }
 
 } // namespace luma::engine

@@ -11,7 +11,6 @@
 #include "property_store.h"
 
 #include <QObject>
-#include <QTimer>
 
 #include <memory>
 
@@ -37,27 +36,27 @@ public:
                     QObject* parent = nullptr);
     ~PropertySurface() override;
 
-    const QString& prefix() const { return store_.prefix(); }
+    const QString& prefix() const;
     void set_prefix(const QString& prefix);
-    const PropertyStore& store() const { return store_; }
-    model::PropertyCollection& collection() const { return store_.collection(); }
+    const PropertyStore& store() const;
+    model::PropertyCollection& collection() const;
 
     void set_page(std::unique_ptr<SurfacePage> page);
-    SurfacePage* page() const { return page_.get(); }
+    SurfacePage* page() const;
 
     // Schedules a rebuild on the next event-loop pass (once, however often it is called).
     void invalidate();
     // Rebuilds now and cancels a scheduled rebuild.
     void rebuild();
-    bool rebuild_pending() const { return timer_.isActive(); }
+    bool rebuild_pending() const;
+
+    class Impl;
 
 signals:
     void build(luma::lui::GenerateContext& context);
 
 private:
-    PropertyStore store_;
-    QTimer timer_;
-    std::unique_ptr<SurfacePage> page_;
+    std::unique_ptr<Impl> impl_;
 };
 
 } // namespace luma::engine
