@@ -2,17 +2,14 @@
 #include "locale/line_format.h"
 #include "locale/locale_list.h"
 
+#include "../quiet_log.h"
+
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const auto installed = qInstallMessageHandler(quiet);
-    (void)installed;
+    silence_logs();
     const QByteArrayView text(reinterpret_cast<const char*>(data), qsizetype(size));
     qsizetype total = 0;
     luma::locale::parse_line_format(text, [&total](const QByteArray&, const QByteArray& key,

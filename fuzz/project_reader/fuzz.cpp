@@ -5,17 +5,14 @@
 #include "model/id_mapper.h"
 #include "model/project.h"
 
+#include "../quiet_log.h"
+
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-void quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const auto installed = qInstallMessageHandler(quiet);
-    (void)installed;
+    silence_logs();
     if (size == 0)
         return 0;
     const QByteArrayView document(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
