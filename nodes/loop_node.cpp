@@ -1,0 +1,51 @@
+#include "flow_nodes.h"
+
+namespace luma::nodes {
+
+LoopNode::LoopNode(luma_node* node) : Node(node)
+{
+    pass_started_.setSingleShot(true);
+    pass_started_.setInterval(0);
+}
+
+void LoopNode::name(char* buffer)
+{
+    write_name(buffer, tr(stop_next_ ? "LoopNode.Name.NextStopped" : "LoopNode.Name"));
+}
+
+void LoopNode::set_stop_next(bool stop_next)
+{
+    stop_next_ = stop_next;
+    refresh_name();
+    refresh_page();
+}
+
+void LoopNode::build(luma_ui* ui)
+{
+    if (stop_next_) {
+        lui_label(ui, nullptr, tr("LoopNode.NextStopped"));
+        if (lui_button(ui, nullptr, tr("LoopNode.AllowNext")))
+            set_stop_next(false);
+    } else if (lui_button(ui, nullptr, tr("LoopNode.StopNext"))) {
+        set_stop_next(true);
+    }
+}
+
+void LoopNode::on_event(luma_event* event)
+{
+    to_children(event);
+}
+
+void LoopNode::on_returned(luma_event* event)
+{
+    if (stop_next_) {
+        set_stop_next(false);
+    } else if (!pass_started_.isActive()) {
+        // At most one new pass per turn of the event loop.
+        pass_started_.start();
+        to_children(event);
+    }
+    to_parent(event);
+}
+
+} // namespace luma::nodes

@@ -1,0 +1,56 @@
+#include "node_kind.h"
+
+#include "pluginhost/host_plugin.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+
+namespace luma::nodes {
+
+void Node::to_children(luma_event* event) const
+{
+    luma_event_post(luma_node_child_sink(node_), event);
+}
+
+void Node::to_parent(luma_event* event) const
+{
+    luma_event_post(luma_node_parent_sink(node_), event);
+}
+
+luma_plugin* host()
+{
+    return pluginhost::host_plugin_handle();
+}
+
+const char* tr(const char* key)
+{
+    return luma_plugin_tr(host(), key);
+}
+
+void write_name(char* buffer, QByteArrayView text)
+{
+    const size_t size = std::min<size_t>(size_t(text.size()), 255);
+    if (size)
+        std::memcpy(buffer, text.data(), size);
+    buffer[size] = '\0';
+}
+
+namespace detail {
+
+void register_node(luma_load* load, const KindInfo& kind, luma_node_def def)
+{
+    def.id = kind.id;
+    def.name = tr(kind.name_key);
+    def.category = tr(kind.category_key);
+    QFile file(QStringLiteral(":/luma/icons/nodes/") + QString::fromLatin1(kind.icon_file));
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    const luma_icon icon{0, bytes.constData(), bytes.size()};
+    def.icon = bytes.isEmpty() ? nullptr : &icon;
+    luma_register_node(load, &def);
+}
+
+} // namespace detail
+
+} // namespace luma::nodes
