@@ -1,13 +1,20 @@
-// Plugin services and translation. Stand-ins until plugin records and locales exist: the
-// folders are empty texts, there is no preferences store, and every translation is its key.
+// Plugin services and translation. The services answer from the plugin's record; a NULL
+// handle gets empty folders and no store. Translation is a stand-in until locales exist:
+// every translation is its key.
 #include "c_strings.h"
+#include "plugin.h"
+
+#include "engine/handles.h"
 
 #include "luma.h"
 
 #include <QByteArray>
 
+using luma::engine::to_handle;
 using luma::pluginhost::copy_to_buffer;
+using luma::pluginhost::from_handle;
 using luma::pluginhost::owned_copy;
+using luma::pluginhost::Plugin;
 
 struct luma_tr {
     QByteArray key;
@@ -15,22 +22,28 @@ struct luma_tr {
 
 extern "C" {
 
-LUMA_API const char* luma_plugin_get_install_dir(luma_plugin*)
+LUMA_API const char* luma_plugin_get_install_dir(luma_plugin* plugin)
 {
-    return "";
+    return plugin ? from_handle(plugin)->install_dir.constData() : "";
 }
 
-LUMA_API const char* luma_plugin_get_data_dir(luma_plugin*)
+LUMA_API const char* luma_plugin_get_data_dir(luma_plugin* plugin)
 {
-    return "";
+    return plugin ? from_handle(plugin)->data_dir.constData() : "";
 }
 
-LUMA_API luma_store* luma_plugin_preferences_store(luma_plugin*)
+LUMA_API luma_store* luma_plugin_preferences_store(luma_plugin* plugin)
 {
-    return nullptr;
+    Plugin* record = from_handle(plugin);
+    return record && record->preferences ? to_handle(&record->preferences->store()) : nullptr;
 }
 
-LUMA_API void luma_plugin_invalidate_preferences(luma_plugin*) {}
+LUMA_API void luma_plugin_invalidate_preferences(luma_plugin* plugin)
+{
+    Plugin* record = from_handle(plugin);
+    if (record && record->preferences)
+        record->preferences->invalidate();
+}
 
 LUMA_API const char* luma_plugin_tr(luma_plugin*, const char* key)
 {

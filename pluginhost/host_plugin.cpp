@@ -1,5 +1,7 @@
-// The executable is a plugin of its own: these are its two exported entry points.
+// The executable is a plugin of its own: its record and its two exported entry points.
 #include "host_plugin.h"
+
+#include "app_paths.h"
 
 namespace {
 luma_plugin* host_handle = nullptr;
@@ -10,6 +12,22 @@ namespace luma::pluginhost {
 luma_plugin* host_plugin_handle()
 {
     return host_handle;
+}
+
+std::unique_ptr<Plugin> make_host_plugin(const EntryPoints& entry_points, const QIcon& icon)
+{
+    auto plugin = std::make_unique<Plugin>(QString::fromLatin1(host_plugin_id), install_dir());
+    engine::PluginInfo info;
+    info.id = QString::fromLatin1(host_plugin_id);
+    info.name = QStringLiteral("Lumawell");
+    info.version = QVersionNumber::fromString(QStringLiteral(LUMA_VERSION));
+    info.author = QStringLiteral("Ostrand");
+    info.update_url =
+        QStringLiteral("https://updates.lumawell.invalid/lumawell/manifest.json#win64.msi");
+    info.icon = icon;
+    plugin->accept(std::move(info), entry_points);
+    lplugin_set_handle(to_handle(plugin.get()));
+    return plugin;
 }
 
 } // namespace luma::pluginhost
