@@ -118,7 +118,7 @@ QByteArray Translation::substitute(QByteArrayView text) const
 QByteArray Translation::finish() const
 {
     const QByteArray key = key_for_lookup();
-    return substitute(locale_.lookup(key.constData()));
+    return substitute(locale_ ? QByteArrayView(locale_->lookup(key.constData())) : QByteArrayView(key));
 }
 
 } // namespace luma::locale

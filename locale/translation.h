@@ -13,7 +13,8 @@ namespace luma::locale {
 
 class Translation {
 public:
-    Translation(const ComponentLocale& locale, QByteArray key)
+    // Without a locale every key is its own text.
+    Translation(const ComponentLocale* locale, QByteArray key)
         : locale_(locale), key_(std::move(key)) {}
 
     void add_text(const char* text); // null adds nothing in its place
@@ -35,7 +36,7 @@ private:
     QByteArray substitute(QByteArrayView text) const;
     QByteArray format(const Argument& argument) const;
 
-    const ComponentLocale& locale_;
+    const ComponentLocale* locale_;
     QByteArray key_;
     QList<Argument> arguments_;
     bool singular_ = false;

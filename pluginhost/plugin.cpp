@@ -26,6 +26,14 @@ Plugin::~Plugin()
         qWarning("Failed to unload %s: %s", id.constData(), qUtf8Printable(library->errorString()));
 }
 
+locale::ComponentLocale& Plugin::texts()
+{
+    if (!texts_)
+        texts_ = std::make_unique<locale::ComponentLocale>(
+            info.id.toUtf8(), QString::fromUtf8(install_dir) + QStringLiteral("/locale"));
+    return *texts_;
+}
+
 void Plugin::accept(engine::PluginInfo described, const EntryPoints& entry)
 {
     info = std::move(described);

@@ -6,6 +6,7 @@
 #include "plugin_preferences.h"
 
 #include "engine/plugin_info.h"
+#include "locale/component_locale.h"
 #include "luma.h"
 
 #include <QByteArray>
@@ -37,7 +38,9 @@ public:
     // Takes the component's description and entry points, and makes its preferences.
     void accept(engine::PluginInfo described, const EntryPoints& entry);
 
-    // Translation tables are added here once locales exist.
+    // The component's texts from its "locale" folder, read when first needed.
+    locale::ComponentLocale& texts();
+
     QByteArray install_dir; // UTF-8, handed out borrowed
     QByteArray data_dir;    // UTF-8, handed out borrowed
     engine::PluginInfo info;
@@ -45,6 +48,9 @@ public:
     std::unique_ptr<engine::PluginPreferences> preferences;
     std::unique_ptr<QLibrary> library; // none for the executable's own record
     bool load_called = false;
+
+private:
+    std::unique_ptr<locale::ComponentLocale> texts_;
 };
 
 inline Plugin* from_handle(luma_plugin* plugin)

@@ -2,8 +2,10 @@
 #include "locale/component_locale.h"
 #include "locale/line_format.h"
 #include "locale/translation.h"
+#include "pluginhost/plugin.h"
 #include "support/log_capture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,7 +44,7 @@ public:
 QByteArray translate(const ComponentLocale& locale, const char* key,
                      const std::function<void(Translation&)>& add)
 {
-    Translation translation(locale, key);
+    Translation translation(&locale, key);
     add(translation);
     return translation.finish();
 }
@@ -62,6 +64,7 @@ private slots:
     void singular_rewriting();
     void substitution_data();
     void substitution();
+    void exports_translate_through_the_plugin_record();
 };
 
 void TestLocale::line_format_data()
@@ -256,6 +259,45 @@ void TestLocale::substitution()
         t.add_text(nullptr);
     });
     QCOMPARE(result, expected);
+}
+
+void TestLocale::exports_translate_through_the_plugin_record()
+{
+    QTemporaryDir install;
+    QVERIFY(QDir(install.path()).mkpath("locale"));
+    QFile file(install.filePath("locale/en-US.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Hi = Hello %1\nItems.%1 = %1 items\nItems.Singular = one item\nLong = %1%1%1\n");
+    file.close();
+    luma::pluginhost::Plugin record("io.example", install.path());
+    luma_plugin* plugin = luma::pluginhost::to_handle(&record);
+
+    LogCapture log;
+    QCOMPARE(QByteArray(luma_plugin_tr(plugin, "Hi")), QByteArray("Hello %1"));
+    luma_tr* tr = luma_plugin_tr_arg(plugin, "Hi");
+    luma_tr_str(tr, "Ann");
+    char* owned = luma_tr_end(tr);
+    QCOMPARE(QByteArray(owned), QByteArray("Hello Ann"));
+    luma_string_destroy(owned);
+
+    char buffer[256];
+    luma_plugin_tr_plural_str(plugin, "Items.%1", 1, buffer);
+    QCOMPARE(QByteArray(buffer), QByteArray("one item"));
+    owned = luma_plugin_tr_plural(plugin, "Items.%1", 3);
+    QCOMPARE(QByteArray(owned), QByteArray("3 items"));
+    luma_string_destroy(owned);
+
+    // A 300-byte result is cut to 255 bytes and a NUL.
+    tr = luma_plugin_tr_arg(plugin, "Long");
+    luma_tr_str(tr, QByteArray(100, 'x').constData());
+    std::memset(buffer, 'z', sizeof buffer);
+    luma_tr_end_str(tr, buffer);
+    QCOMPARE(QByteArray(buffer), QByteArray(255, 'x'));
+    QVERIFY(log.lines.isEmpty());
+
+    QCOMPARE(QByteArray(luma_plugin_tr(nullptr, "Key")), QByteArray("Key"));
+    luma_tr_end_str(luma_plugin_tr_arg(nullptr, "Key.%1"), buffer);
+    QCOMPARE(QByteArray(buffer), QByteArray("Key.%1"));
 }
 
 QTEST_GUILESS_MAIN(TestLocale)
