@@ -73,7 +73,7 @@ std::unique_ptr<Plugin> check(QLibrary& library, const QByteArray& path, const Q
         return nullptr;
     }
     if (!get_info) {
-        qWarning("Failed to load plugin at %s: missing required lplugin_get_info function",
+        qWarning("Failed to load plugin at %s: missing required lplugin_info function",
                  path.constData());
         return nullptr;
     }

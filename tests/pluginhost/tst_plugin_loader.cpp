@@ -219,7 +219,7 @@ void TestPluginLoader::refusals_data()
         << QStringList({"sdk_version"});
     QTest::newRow("no get_info") << "noinfo" << "io.example.noinfo"
         << QStringList({"  Supports SDK version: 1", "Failed to load plugin at %1: missing "
-                        "required lplugin_get_info function"})
+                        "required lplugin_info function"})
         << QStringList({"sdk_version"});
     QTest::newRow("id differs from folder") << "mismatch" << "io.example.elsewhere"
         << QStringList({"  Supports SDK version: 1", "Failed to load plugin at %1: the plugin "
