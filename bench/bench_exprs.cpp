@@ -1,9 +1,13 @@
 // The cost of evaluating a short template over a chat-sized event, against building the same
-// text by hand from the same two lookups.
+// text by hand from the same two lookups; and of a translation with arguments.
 #include "bench_main.h"
 #include "luma.h"
+#include "pluginhost/plugin.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -45,6 +49,28 @@ void BM_StringConcatBaseline(benchmark::State& state)
     luma_event_destroy(ev);
 }
 BENCHMARK(BM_StringConcatBaseline);
+
+// A translation with two arguments, as node names are made, through a component's locale.
+void BM_TrWithArgs(benchmark::State& state)
+{
+    QTemporaryDir install;
+    QDir().mkpath(install.filePath("locale"));
+    QFile file(install.filePath("locale/en-US.ini"));
+    file.open(QIODevice::WriteOnly);
+    file.write("CompareNode.GtName.%1.%2 = %1 greater than %2\n");
+    file.close();
+    luma::pluginhost::Plugin record("io.example", install.path());
+    luma_plugin* plugin = luma::pluginhost::to_handle(&record);
+    char buffer[256];
+    for (auto _ : state) {
+        luma_tr* tr = luma_plugin_tr_arg(plugin, "CompareNode.GtName.%1.%2");
+        luma_tr_str(tr, "twitch bits");
+        luma_tr_float(tr, 100);
+        luma_tr_end_str(tr, buffer);
+        benchmark::DoNotOptimize(buffer);
+    }
+}
+BENCHMARK(BM_TrWithArgs);
 
 } // namespace
 
