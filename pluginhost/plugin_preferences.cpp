@@ -79,7 +79,9 @@ void PluginPreferences::load()
         read_file(d.path, d.values);
         d.call(d.callbacks.migrate_load);
     }
-    d.surface.invalidate();
+    // The page pass runs now, not later: it declares every field, and so gives values still
+    // missing from the file their defaults before the first confirmation reads them.
+    d.surface.rebuild();
     d.call(d.callbacks.confirm);
 }
 
