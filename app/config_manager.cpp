@@ -1,0 +1,27 @@
+#include "config_manager.h"
+
+namespace luma::app {
+
+ConfigManager& ConfigManager::instance()
+{
+    static ConfigManager manager;
+    return manager;
+}
+
+void ConfigManager::set_autosave_enabled(bool enabled)
+{
+    if (enabled == autosave_enabled_)
+        return;
+    autosave_enabled_ = enabled;
+    emit is_autosave_enabled_changed();
+}
+
+void ConfigManager::set_autosave_minutes(int32_t minutes)
+{
+    if (minutes == autosave_minutes_)
+        return;
+    autosave_minutes_ = minutes;
+    emit autosave_minutes_changed();
+}
+
+} // namespace luma::app
