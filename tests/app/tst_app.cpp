@@ -1,4 +1,4 @@
-// The application shell: its own plugin record, its language files and texts.
+// The application shell: its own plugin record, its language files and texts, its node icons.
 #include "app/rack_names.h"
 #include "locale/locale_list.h"
 #include "model/new_rack_name.h"
@@ -8,6 +8,8 @@
 #include "pluginhost/plugin.h"
 #include "support/log_capture.h"
 
+#include <QDir>
+#include <QImage>
 #include <QTest>
 
 using namespace luma;
@@ -16,6 +18,7 @@ class TestApp : public QObject {
     Q_OBJECT
 private slots:
     void new_racks_are_named_in_the_application_language();
+    void node_icons_come_in_both_sizes();
 };
 
 void TestApp::new_racks_are_named_in_the_application_language()
@@ -40,6 +43,21 @@ void TestApp::new_racks_are_named_in_the_application_language()
     record->texts().apply_language("de-DE", list);
     QCOMPARE(app::numbered_rack_name(4), "Rack 4");
     QVERIFY2(warnings.lines.isEmpty(), qPrintable(warnings.lines.join('\n')));
+}
+
+// The icons reach every executable linking the node kinds, without initialising the resource.
+void TestApp::node_icons_come_in_both_sizes()
+{
+    const QDir icons(":/luma/icons/nodes");
+    const QStringList files = icons.entryList({"*.png"}, QDir::Files);
+    QVERIFY(files.contains("fork.png"));
+    QVERIFY(files.contains("generic.png"));
+    for (const QString& file : files) {
+        const int side = file.endsWith("@2x.png") ? 64 : 32;
+        QCOMPARE(QImage(icons.filePath(file)).size(), QSize(side, side));
+        const QString partner = side == 32 ? file.chopped(4) + "@2x.png" : file.chopped(7) + ".png";
+        QVERIFY2(files.contains(partner), qPrintable(partner));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestApp)
