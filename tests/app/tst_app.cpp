@@ -1,4 +1,5 @@
-// The application shell: its own plugin record, its language files and texts.
+// The application shell: its own plugin record, its language files and texts, its node
+// icons and its log.
 #include "app/logging.h"
 #include "app/rack_names.h"
 #include "locale/locale_list.h"
@@ -11,6 +12,8 @@
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QDir>
+#include <QImage>
 #include <QTest>
 #include <QThread>
 
@@ -24,6 +27,7 @@ private slots:
     void log_file_gets_every_level_but_debug();
     void two_starts_in_one_second_share_a_file();
     void log_lines_stay_whole_across_threads();
+    void node_icons_come_in_both_sizes();
 };
 
 void TestApp::new_racks_are_named_in_the_application_language()
@@ -139,6 +143,19 @@ void TestApp::log_lines_stay_whole_across_threads()
     QCOMPARE(lines.size(), 800);
     for (const QString& line : lines)
         QVERIFY2(line.contains(QRegularExpression("\\] thread \\d line \\d+ x{100}$")), qPrintable(line));
+// The icons reach every executable linking the node kinds, without initialising the resource.
+void TestApp::node_icons_come_in_both_sizes()
+{
+    const QDir icons(":/luma/icons/nodes");
+    const QStringList files = icons.entryList({"*.png"}, QDir::Files);
+    QVERIFY(files.contains("fork.png"));
+    QVERIFY(files.contains("generic.png"));
+    for (const QString& file : files) {
+        const int side = file.endsWith("@2x.png") ? 64 : 32;
+        QCOMPARE(QImage(icons.filePath(file)).size(), QSize(side, side));
+        const QString partner = side == 32 ? file.chopped(4) + "@2x.png" : file.chopped(7) + ".png";
+        QVERIFY2(files.contains(partner), qPrintable(partner));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestApp)
