@@ -143,6 +143,8 @@ void TestApp::log_lines_stay_whole_across_threads()
     QCOMPARE(lines.size(), 800);
     for (const QString& line : lines)
         QVERIFY2(line.contains(QRegularExpression("\\] thread \\d line \\d+ x{100}$")), qPrintable(line));
+}
+
 // The icons reach every executable linking the node kinds, without initialising the resource.
 void TestApp::node_icons_come_in_both_sizes()
 {
