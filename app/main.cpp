@@ -1,16 +1,7 @@
 // Process entry of Lumawell.
-#include <QApplication>
-#include <QMainWindow>
+#include "startup.h"
 
 int main(int argc, char* argv[])
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Lumawell"));
-    QApplication::setApplicationVersion(QStringLiteral(LUMA_VERSION));
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Lumawell " LUMA_VERSION));
-    window.resize(900, 600);
-    window.show();
-    return app.exec();
+    return luma::app::run(argc, argv);
 }

@@ -1,0 +1,93 @@
+#include "startup.h"
+
+#include "app.h"
+#include "app_preferences.h"
+#include "drop_indicator_style.h"
+#include "logging.h"
+#include "quit_signals.h"
+
+#include "engine/node_registry.h"
+#include "locale/locale_list.h"
+#include "lui/page.h"
+#include "nodes/builtin_nodes.h"
+#include "pluginhost/app_paths.h"
+#include "pluginhost/discover.h"
+#include "pluginhost/host_plugin.h"
+#include "pluginhost/plugin_list.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMainWindow>
+#include <QSysInfo>
+
+namespace luma::app {
+
+namespace {
+
+constexpr const char* banner = "Lumawell " LUMA_VERSION " (64-bit)";
+
+QString style_sheet()
+{
+    QFile file(QStringLiteral(":/luma/style.css"));
+    return file.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(file.readAll())
+                                                           : QString();
+}
+
+// Every component with a preferences page gets its page now, so that the first pass (which
+// gives missing values their defaults) runs before the first confirmation.
+void attach_preference_pages(const pluginhost::PluginList& plugins)
+{
+    for (const auto& plugin : plugins.plugins()) {
+        if (plugin->entry_points.preferences.build)
+            lui::attach_collection_page(plugin->preferences->surface(), plugin->preferences->commands());
+    }
+}
+
+} // namespace
+
+int run(int argc, char** argv)
+{
+    QCoreApplication::setOrganizationDomain(QStringLiteral("lumawell.invalid"));
+    QCoreApplication::setApplicationName(QStringLiteral("Lumawell"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LUMA_VERSION));
+    setup_logging(pluginhost::data_dir() + QStringLiteral("/logs"));
+    qInfo("%s on %s with LumaSDK v%i", banner, qUtf8Printable(QSysInfo::prettyProductName()),
+          LUMA_SDK_VERSION);
+    // The toolkit this build was compiled against, not a fixed text.
+    qInfo("Compiled on Qt %s, running on Qt %s", QT_VERSION_STR, qVersion());
+
+    QApplication application(argc, argv);
+    const QIcon icon(QStringLiteral(":/luma/app.ico"));
+    QApplication::setWindowIcon(icon);
+    QApplication::setStyle(new DropIndicatorStyle);
+    application.setStyleSheet(style_sheet());
+    quit_on_termination_signals();
+
+    const locale::LocaleList locales =
+        locale::LocaleList::read(pluginhost::install_dir() + QStringLiteral("/locale.ini"));
+    pluginhost::EntryPoints own;
+    own.preferences = app_preference_callbacks(locales);
+    own.load = nodes::load_builtin_nodes;
+    auto plugins = std::make_unique<pluginhost::PluginList>();
+    plugins->add(pluginhost::make_host_plugin(own, icon));
+    pluginhost::find_plugins(*plugins);
+
+    auto registry = std::make_unique<engine::NodeRegistry>();
+    attach_preference_pages(*plugins);
+    plugins->initialize_all(*registry);
+
+    auto app = std::make_unique<App>(*registry, pluginhost::data_dir() + QStringLiteral("/settings.ini"));
+    qInfo("Initialization complete; starting UI");
+    app->main_window().show();
+    const int exit_code = QApplication::exec();
+
+    app->save_window_state();
+    app.reset();
+    registry.reset();
+    plugins.reset();
+    qInfo("Shutting down with exit code %i, call again soon!", exit_code);
+    stop_logging();
+    return exit_code;
+}
+
+} // namespace luma::app
