@@ -1,0 +1,93 @@
+#include "field.h"
+
+#include "widget_stats.h"
+
+#include <QEvent>
+
+namespace luma::lui {
+
+Field::Field(QString id, model::Property* property, const Editing& editing)
+    : id_(std::move(id)), property_(property), writer_(editing, id_)
+{
+}
+
+Field::~Field()
+{
+    delete label_;
+    delete widget_;
+}
+
+void Field::set_widget(QWidget* widget)
+{
+    ++widget_stats().created;
+    widget_ = widget;
+}
+
+void Field::set_label(const char* label)
+{
+    if (!label) {
+        delete label_;
+        return;
+    }
+    const QString text = QString::fromUtf8(label);
+    if (!label_) {
+        ++widget_stats().created;
+        label_ = new QLabel(text);
+    } else if (differs(label_->text(), text)) {
+        label_->setText(text);
+    }
+}
+
+void Field::set_enabled(bool enabled)
+{
+    if (widget_ && differs(widget_->isEnabled(), enabled))
+        widget_->setEnabled(enabled);
+}
+
+void Field::begin_pass()
+{
+    armed_ = false;
+    flags_ = default_flags;
+}
+
+void Field::end_pass()
+{
+    did_invalidate_ = false;
+    armed_ = true;
+}
+
+void Field::ask(uint32_t flag, InvalidateMode mode)
+{
+    if (!armed_ || !(flags_ & flag))
+        return;
+    did_invalidate_ = true;
+    emit invalidated(mode);
+}
+
+void Field::watch_property()
+{
+    connect(property_, &model::Property::value_changed, this, [this] {
+        show_value();
+        ask(ValueChanged, value_change_mode());
+    });
+}
+
+void Field::watch_focus(QWidget* editor)
+{
+    focus_editor_ = editor;
+    editor->installEventFilter(this);
+}
+
+bool Field::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == focus_editor_ && (event->type() == QEvent::FocusIn
+                                     || event->type() == QEvent::FocusOut)) {
+        const bool gained = event->type() == QEvent::FocusIn;
+        editing_ = gained;
+        focus_changed(gained);
+        ask(gained ? FocusGained : FocusLost);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace luma::lui

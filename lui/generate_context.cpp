@@ -1,0 +1,280 @@
+#include "generate_context.h"
+
+#include "choice_fields.h"
+#include "color_field.h"
+#include "hotkey_field.h"
+#include "plain_fields.h"
+#include "select_rack_field.h"
+#include "spin_fields.h"
+
+#include "engine/handles.h"
+
+#include <QUuid>
+
+namespace luma::lui {
+
+GenerateContext::GenerateContext(Surface::Impl& surface, QString prefix)
+    : surface_(surface), prefix_(std::move(prefix))
+{
+}
+
+QString GenerateContext::full_key(const char* key) const
+{
+    const bool as_written = !key || key[0] == '\0' || key[0] == '!';
+    return as_written ? QString::fromUtf8(key) : prefix_ + QString::fromUtf8(key);
+}
+
+model::Property& GenerateContext::property_for(const QString& id, model::PropertyValue def) const
+{
+    model::PropertyCollection& collection = surface_.collection;
+    if (model::Property* property = collection.find(id))
+        return *property;
+    // A value stored under the key's other spelling ("!key" or prefix + "key") carries over.
+    const QString twin = id.startsWith(u'!') ? prefix_ + id.mid(1) : u'!' + id.mid(prefix_.size());
+    const model::Property* earlier = collection.find(twin);
+    model::Property& property = *collection.find_or_create(id);
+    property.set(earlier ? earlier->value() : std::move(def));
+    return property;
+}
+
+template <typename T, typename... Extra>
+T* GenerateContext::declare(const char* key, const char* label, model::PropertyValue def,
+                            Extra&&... extra)
+{
+    const QString id = full_key(key);
+    Field* existing = surface_.find(id);
+    if (existing && declared_set_.contains(existing)) {
+        surface_.warn_once(QStringLiteral("key %1 declared twice in one pass; the second "
+                                          "declaration is ignored").arg(id));
+        return nullptr;
+    }
+    auto* field = qobject_cast<T*>(existing);
+    if (!field) {
+        field = new T(id, property_for(id, std::move(def)), surface_.editing,
+                      std::forward<Extra>(extra)...);
+        surface_.adopt(field);
+    }
+    place(field, label);
+    return field;
+}
+
+template <typename T>
+T* GenerateContext::declare_anonymous(const char* label)
+{
+    QStringList& ids = surface_.anonymous;
+    if (anonymous_used_ == ids.size())
+        ids << QStringLiteral("anonymous.") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString& id = ids[anonymous_used_++];
+    auto* field = qobject_cast<T*>(surface_.find(id));
+    if (!field) {
+        field = new T(id, surface_.editing);
+        surface_.adopt(field);
+    }
+    place(field, label);
+    return field;
+}
+
+void GenerateContext::place(Field* field, const char* label)
+{
+    field->set_label(label);
+    (open_.isEmpty() ? &surface_.root : open_.last())->add_child(field);
+    declared_ << field;
+    declared_set_.insert(field);
+    if (!qobject_cast<Container*>(field))
+        last_ = field;
+}
+
+const char* GenerateContext::stored_text(Field* field, const char* def) const
+{
+    if (!field)
+        return def ? def : "";
+    const model::PropertyValue& value = field->property()->value();
+    return value.kind() == model::ValueKind::String ? value.as_string().constData() : "";
+}
+
+void GenerateContext::set_invalidate_mode(uint32_t flags)
+{
+    if (last_)
+        last_->set_flags(flags);
+}
+
+bool GenerateContext::did_invalidate() const { return last_ && last_->did_invalidate(); }
+
+bool GenerateContext::is_editing()
+{
+    if (!last_)
+        return false;
+    last_->set_flags(last_->flags() | Field::FocusGained | Field::FocusLost);
+    return last_->editing();
+}
+
+void GenerateContext::set_enabled(bool enabled)
+{
+    if (last_)
+        last_->set_enabled(enabled);
+}
+
+void GenerateContext::start_group(const char* title)
+{
+    auto* group = declare_anonymous<GroupContainer>(nullptr);
+    group->set_title(title);
+    open_ << group;
+}
+
+void GenerateContext::start_columns(const char* label)
+{
+    open_ << declare_anonymous<ColumnContainer>(label);
+}
+
+void GenerateContext::end_container()
+{
+    if (open_.isEmpty()) {
+        surface_.warn_once(QStringLiteral("end of a group or columns without an open one; "
+                                          "ignored"));
+        return;
+    }
+    open_.takeLast()->lay_out();
+}
+
+void GenerateContext::finish()
+{
+    if (!open_.isEmpty())
+        surface_.warn_once(QStringLiteral("%1 group(s) or columns left open; closed at the end "
+                                          "of the pass").arg(open_.size()));
+    while (!open_.isEmpty())
+        open_.takeLast()->lay_out();
+}
+
+void GenerateContext::label(const char* label, const char* text)
+{
+    declare_anonymous<LabelField>(label)->set_text(text);
+}
+
+void GenerateContext::spacer() { declare_anonymous<SpacerField>(nullptr); }
+
+void GenerateContext::separator() { declare_anonymous<SeparatorField>(nullptr); }
+
+bool GenerateContext::button(const char* label, const char* text)
+{
+    auto* button = declare_anonymous<ButtonField>(label);
+    button->set_text(text);
+    return button->did_invalidate();
+}
+
+bool GenerateContext::checkbox(const char* key, const char* label, bool def)
+{
+    auto* box = declare<CheckboxField>(key, label, model::PropertyValue::boolean(def));
+    return box ? box->checked() : def;
+}
+
+int32_t GenerateContext::radio_group(const char* key, const char* label,
+                                     const char* const* options, int64_t count, int32_t def)
+{
+    auto* group = declare<RadioGroupField>(key, label, model::PropertyValue::integer(def));
+    if (!group)
+        return def;
+    group->set_options(Options::from(options, nullptr, count).texts);
+    return stored_int(*group->property());
+}
+
+int32_t GenerateContext::list(const char* key, const char* label, const char* const* options,
+                              const int32_t* values, int64_t count, int32_t def)
+{
+    auto* list = declare<ListField>(key, label, model::PropertyValue::integer(def));
+    if (!list)
+        return def;
+    list->set_options(Options::from(options, values, count));
+    return stored_int(*list->property());
+}
+
+int32_t GenerateContext::select(const char* key, const char* label, const char* const* options,
+                                const int32_t* values, int64_t count, int32_t def)
+{
+    auto* select = declare<SelectField>(key, label, model::PropertyValue::integer(def));
+    if (!select)
+        return def;
+    select->set_options(Options::from(options, values, count));
+    return stored_int(*select->property());
+}
+
+luma_rack* GenerateContext::select_rack(const char* key, const char* label)
+{
+    const engine::ProjectManager* racks = surface_.racks;
+    auto* select = declare<SelectRackField>(key, label, model::PropertyValue::rack({}),
+                                            racks ? &racks->project() : nullptr);
+    if (!select || !racks || select->chosen().isNull())
+        return nullptr;
+    return engine::to_handle(racks->rack_manager(select->chosen()));
+}
+
+const char* GenerateContext::text(const char* key, const char* label, const char* def)
+{
+    const QByteArray initial(def ? def : "");
+    return stored_text(declare<TextField>(key, label, model::PropertyValue::string(initial)), def);
+}
+
+const char* GenerateContext::text_area(const char* key, const char* label, const char* def)
+{
+    const QByteArray initial(def ? def : "");
+    return stored_text(declare<TextAreaField>(key, label, model::PropertyValue::string(initial)),
+                       def);
+}
+
+const char* GenerateContext::file(const char* key, const char* label, FilePickerField::Mode mode,
+                                  const char* filter, const char* def)
+{
+    const QByteArray initial(def ? def : "");
+    auto* picker = declare<FilePickerField>(key, label, model::PropertyValue::string(initial));
+    if (picker)
+        picker->set_mode(mode, filter);
+    return stored_text(picker, def);
+}
+
+int32_t GenerateContext::slider(const char* key, const char* label, int32_t def, int32_t minimum,
+                                int32_t maximum, int32_t step)
+{
+    auto* slider = declare<SliderField>(key, label, model::PropertyValue::integer(def));
+    if (!slider)
+        return def;
+    slider->set_range(minimum, maximum, step);
+    return stored_int(*slider->property());
+}
+
+int32_t GenerateContext::integer(const char* key, const char* label, int32_t def,
+                                 int32_t minimum, int32_t maximum)
+{
+    auto* spin = declare<IntField>(key, label, model::PropertyValue::integer(def));
+    if (!spin)
+        return def;
+    spin->set_range(minimum, maximum);
+    return stored_int(*spin->property());
+}
+
+double GenerateContext::floating(const char* key, const char* label, double def, double minimum,
+                                 double maximum)
+{
+    auto* spin = declare<FloatField>(key, label, model::PropertyValue::floating(def));
+    if (!spin)
+        return def;
+    spin->set_range(minimum, maximum);
+    return spin->value();
+}
+
+luma_color GenerateContext::color(const char* key, const char* label, luma_color def)
+{
+    auto* field = declare<ColorField>(
+        key, label, model::PropertyValue::color({def.red, def.green, def.blue}));
+    if (!field)
+        return def;
+    const model::Color stored = field->color();
+    return {stored.red, stored.green, stored.blue};
+}
+
+const char* GenerateContext::hotkey(const char* key, const char* label, const char* def)
+{
+    const QByteArray initial(def ? def : "");
+    return stored_text(declare<HotkeyField>(key, label, model::PropertyValue::string(initial)),
+                       def);
+}
+
+} // namespace luma::lui

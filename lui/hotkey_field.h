@@ -1,0 +1,44 @@
+// HotkeyField (lui_hotkey): a read-only line edit in which a key press records the whole
+// combination as hotkey text ("Ctrl+Shift+F5"). Main thread. A change of its text asks for
+// an immediate rebuild.
+#pragma once
+
+#include "field.h"
+
+#include <QLineEdit>
+
+namespace luma::lui {
+
+// The hotkey text of a key press: "Ctrl+", "Alt+", "Meta+", "Shift+" for the held
+// modifiers in this order, then the key's portable name unless the key is a modifier.
+QString hotkey_text(Qt::KeyboardModifiers modifiers, int key);
+
+// Signal: cleared when the user chose "Clear" from the context menu.
+class HotkeyFieldLineEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    HotkeyFieldLineEdit();
+
+signals:
+    void cleared();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+};
+
+class HotkeyField : public Field {
+    Q_OBJECT
+public:
+    HotkeyField(QString id, model::Property& property, const Editing& editing);
+
+private:
+    void show_value() override;
+    InvalidateMode value_change_mode() const override { return InvalidateMode::Immediate; }
+    void focus_changed(bool has_focus) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void select_all_later();
+
+    HotkeyFieldLineEdit* edit_;
+};
+
+} // namespace luma::lui

@@ -1,0 +1,112 @@
+#include "select_rack_field.h"
+
+#include "texts.h"
+#include "widget_stats.h"
+
+#include <QSignalBlocker>
+
+namespace luma::lui {
+
+SelectRackModel::SelectRackModel(const model::Project* project, QObject* parent)
+    : QAbstractListModel(parent), project_(project)
+{
+    if (!project_)
+        return;
+    const model::Profile& profile = project_->profile();
+    for (const QUuid& id : profile.rack_ids())
+        watch_name(id);
+    // Profile positions p are rows p + 1.
+    connect(&profile, &model::Profile::before_rack_added, this,
+            [this](const QUuid&, size_t index) { beginInsertRows({}, int(index + 1), int(index + 1)); });
+    connect(&profile, &model::Profile::rack_added, this, [this](const QUuid& id, size_t) {
+        endInsertRows();
+        watch_name(id);
+    });
+    connect(&profile, &model::Profile::before_rack_removed, this,
+            [this](const QUuid&, size_t index) { beginRemoveRows({}, int(index + 1), int(index + 1)); });
+    connect(&profile, &model::Profile::rack_removed, this, [this](const QUuid& id, size_t) {
+        endRemoveRows();
+        disconnect(watched_.take(id));
+    });
+    connect(&profile, &model::Profile::before_rack_moved, this, [this](size_t from, size_t to) {
+        // QList::move semantics: the destination row lies after the moved one when moving down.
+        beginMoveRows({}, int(from + 1), int(from + 1), {}, int(to > from ? to + 2 : to + 1));
+    });
+    connect(&profile, &model::Profile::rack_moved, this, [this] { endMoveRows(); });
+}
+
+void SelectRackModel::watch_name(const QUuid& id)
+{
+    const model::Rack* rack = project_->rack(id);
+    if (!rack || watched_.contains(id))
+        return;
+    watched_.insert(id, connect(rack, &model::Rack::name_changed, this, [this, id] {
+        const qsizetype index = project_->profile().index_of(id);
+        if (index < 0)
+            return;
+        const QModelIndex row = this->index(int(index + 1));
+        emit dataChanged(row, row, {Qt::DisplayRole});
+        emit rack_name_changed(size_t(index));
+    }));
+}
+
+int SelectRackModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 1 + (project_ ? int(project_->profile().size()) : 0);
+}
+
+QVariant SelectRackModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid())
+        return {};
+    if (index.row() == 0)
+        return tr_text("RackSelect.None");
+    const model::Rack* rack = project_ ? project_->rack(id_at(index.row())) : nullptr;
+    return rack ? QVariant(rack->name()) : QVariant();
+}
+
+int SelectRackModel::row_of(const QUuid& id) const
+{
+    if (id.isNull() || !project_)
+        return 0;
+    return int(project_->profile().index_of(id) + 1);
+}
+
+QUuid SelectRackModel::id_at(int row) const
+{
+    return row > 0 && project_ ? project_->profile().rack_ids().value(row - 1) : QUuid();
+}
+
+SelectRackField::SelectRackField(QString id, model::Property& property, const Editing& editing,
+                                 const model::Project* project)
+    : Field(std::move(id), &property, editing), combo_(new QComboBox), model_(new Model(project, this))
+{
+    combo_->setModel(model_);
+    set_widget(combo_);
+    show_value();
+    watch_property();
+    connect(combo_, &QComboBox::activated, this, [this](int row) {
+        write(model::PropertyValue::rack(model_->id_at(row)));
+    });
+    connect(model_, &Model::rack_name_changed, this, [this](size_t index) {
+        if (combo_->currentIndex() == int(index + 1))
+            ask(RackRenamed);
+    });
+}
+
+QUuid SelectRackField::chosen() const
+{
+    const model::PropertyValue& value = property()->value();
+    return value.kind() == model::ValueKind::Rack ? value.as_rack() : QUuid();
+}
+
+void SelectRackField::show_value()
+{
+    const int row = model_->row_of(chosen());
+    if (differs(combo_->currentIndex(), row)) {
+        const QSignalBlocker quiet(combo_);
+        combo_->setCurrentIndex(row);
+    }
+}
+
+} // namespace luma::lui

@@ -1,0 +1,84 @@
+#include "surface_p.h"
+
+#include "generate_context.h"
+
+namespace luma::lui {
+
+namespace {
+
+QFormLayout* make_form(QWidget& page)
+{
+    auto* form = new QFormLayout(&page);
+    form->setContentsMargins(0, 0, 0, 0);
+    return form;
+}
+
+} // namespace
+
+Surface::Impl::Impl(model::PropertyCollection& collection, Editing editing,
+                    const engine::ProjectManager* racks)
+    : collection(collection), editing(std::move(editing)), racks(racks),
+      root(make_form(page), this->editing)
+{
+}
+
+Surface::Impl::~Impl() { qDeleteAll(fields); }
+
+void Surface::Impl::adopt(Field* field)
+{
+    delete fields.value(field->id());
+    fields.insert(field->id(), field);
+    connect(field, &Field::invalidated, this, &Impl::invalidated);
+}
+
+void Surface::Impl::warn_once(const QString& message)
+{
+    if (std::exchange(warned, true))
+        return;
+    qWarning("Property page: %s", qUtf8Printable(message));
+}
+
+Surface::Surface(model::PropertyCollection& collection, Editing editing,
+                 const engine::ProjectManager* racks, QObject* parent)
+    : QObject(parent), impl_(std::make_unique<Impl>(collection, std::move(editing), racks))
+{
+    connect(impl_.get(), &Impl::invalidated, this, &Surface::invalidated);
+}
+
+Surface::~Surface() = default;
+
+QWidget* Surface::widget() const { return &impl_->page; }
+
+void Surface::run_pass(const QString& prefix,
+                       const std::function<void(GenerateContext&)>& build)
+{
+    Impl& d = *impl_;
+    if (d.in_pass)
+        return;
+    d.in_pass = true;
+    for (Field* field : std::as_const(d.fields))
+        field->begin_pass();
+
+    GenerateContext context(d, prefix);
+    build(context);
+    context.finish();
+
+    const QList<Field*>& declared = context.declared();
+    if (declared.size() != d.fields.size()) {
+        for (auto it = d.fields.begin(); it != d.fields.end();) {
+            if (!declared.contains(it.value())) {
+                delete it.value();
+                it = d.fields.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    d.root.lay_out();
+    for (Field* field : declared)
+        field->end_pass();
+    d.anonymous.resize(context.anonymous_used());
+    d.in_pass = false;
+}
+
+} // namespace luma::lui

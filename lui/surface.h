@@ -1,0 +1,52 @@
+// Surface: the widgets of one property page and the fields behind them, kept alive from
+// pass to pass. Main thread. Owns the page widget and every field; the property collection,
+// the command manager of its edits and the project manager (when given) must outlive it.
+// Signal: invalidated when one of its fields asks for a rebuild.
+//
+// Identity: a keyed field is identified by its key (with the page prefix unless the key
+// starts with "!"), never by its label; a keyless element (label, spacer, separator,
+// button, group, columns) by its position among the keyless elements of the pass. A field
+// whose identity is declared again keeps its widget; one not declared in a pass is destroyed
+// with its widget, while its property stays in the collection.
+#pragma once
+
+#include "invalidate_mode.h"
+#include "property_writer.h"
+
+#include "engine/project_manager.h"
+
+#include <QObject>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace luma::lui {
+
+class GenerateContext;
+
+class Surface : public QObject {
+    Q_OBJECT
+public:
+    // racks: where lui_select_rack finds racks; null offers none.
+    Surface(model::PropertyCollection& collection, Editing editing,
+            const engine::ProjectManager* racks = nullptr, QObject* parent = nullptr);
+    ~Surface() override;
+
+    QWidget* widget() const;
+
+    // One pass: build declares the page through the context; the fields it did not declare
+    // go, and the page is laid out in declaration order. Ignored while a pass runs.
+    void run_pass(const QString& prefix, const std::function<void(GenerateContext&)>& build);
+
+    class Impl;
+    Impl& impl() const { return *impl_; }
+
+signals:
+    void invalidated(luma::lui::InvalidateMode mode);
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace luma::lui
