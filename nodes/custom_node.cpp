@@ -42,8 +42,9 @@ void CustomNode::name(char* buffer)
 void CustomNode::build(luma_ui* ui)
 {
     name_ = lui_text(ui, "!name", tr("OnCustomNode.NameField"), tr("OnCustomNode.DefaultName"));
-    has_name_ = true;
-    if (lui_did_invalidate(ui))
+    // The first pass comes after the instance reported its (still empty) name.
+    const bool first = !std::exchange(has_name_, true);
+    if (lui_did_invalidate(ui) || first)
         refresh_name();
     const QByteArray scope = lui_text_area(ui, "!scope", nullptr, tr("OnCustomNode.DefaultScope"));
     if (lui_button(ui, nullptr, tr("OnCustomNode.Trigger"))) {

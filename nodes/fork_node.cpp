@@ -9,8 +9,10 @@ void ForkNode::name(char* buffer)
 
 void ForkNode::build(luma_ui* ui)
 {
+    const bool first = name_.isNull();
     name_ = lui_text(ui, "name", tr("ForkNode.NameField"), tr("ForkNode.DefaultName"));
-    if (lui_did_invalidate(ui))
+    // The first pass comes after the instance reported its (still empty) name.
+    if (lui_did_invalidate(ui) || first)
         refresh_name();
 }
 

@@ -1,0 +1,191 @@
+#include "node_rig.h"
+
+#include "engine/handles.h"
+#include "engine/event_handle.h"
+#include "engine/node_manager.h"
+#include "engine/rack_manager.h"
+#include "lui/page.h"
+#include "model/id_mapper.h"
+#include "nodes/builtin_nodes.h"
+#include "pluginhost/app_paths.h"
+#include "pluginhost/host_plugin.h"
+#include "project/project_file.h"
+#include "test_kinds.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QXmlStreamWriter>
+
+namespace luma::test {
+
+namespace {
+
+NodeRig* current = nullptr;
+
+QString id_text(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces);
+}
+
+class DocumentWriter {
+public:
+    explicit DocumentWriter(QHash<QString, QUuid>& ids) : ids_(ids) {}
+
+    QByteArray write(const QList<RackSpec>& racks)
+    {
+        QByteArray bytes;
+        QXmlStreamWriter xml(&bytes);
+        xml.writeStartDocument();
+        xml.writeStartElement("project");
+        xml.writeAttribute("version", "1");
+        for (const RackSpec& rack : racks) {
+            const QUuid rack_id = QUuid::createUuid();
+            ids_.insert(rack.name, rack_id);
+            xml.writeStartElement("rack");
+            xml.writeAttribute("id", id_text(rack_id));
+            xml.writeAttribute("name", rack.name);
+            for (const NodeSpec& node : rack.nodes)
+                xml.writeTextElement("node", id_text(assign(node)));
+            xml.writeEndElement();
+        }
+        // Definitions breadth first; writing one queues its children.
+        for (qsizetype i = 0; i < pending_.size(); ++i)
+            write_node(xml, NodeSpec(pending_[i]));
+        xml.writeEndElement();
+        xml.writeEndDocument();
+        return bytes;
+    }
+
+private:
+    QUuid assign(const NodeSpec& node)
+    {
+        const QUuid id = QUuid::createUuid();
+        ids_.insert(node.name, id);
+        pending_.append(node);
+        return id;
+    }
+
+    void write_node(QXmlStreamWriter& xml, const NodeSpec& node)
+    {
+        xml.writeStartElement("node");
+        xml.writeAttribute("id", id_text(ids_.value(node.name)));
+        xml.writeAttribute("component", node.kind);
+        for (const QStringList& property : node.properties) {
+            xml.writeStartElement("prop");
+            xml.writeAttribute("key", property.value(0));
+            xml.writeAttribute("type", property.value(1));
+            // "@Name" stands for the id of the rack or node called Name.
+            const QString value = property.value(2);
+            xml.writeCharacters(value.startsWith('@') ? id_text(ids_.value(value.mid(1))) : value);
+            xml.writeEndElement();
+        }
+        for (const NodeSpec& child : node.children)
+            xml.writeTextElement("node", id_text(assign(child)));
+        xml.writeEndElement();
+    }
+
+    QHash<QString, QUuid>& ids_;
+    QList<NodeSpec> pending_;
+};
+
+} // namespace
+
+void log_test_kind(luma_node* node, const char* what, luma_event* event)
+{
+    if (!current || !event)
+        return;
+    const QString name = current->name_of(node);
+    current->log << name + ':' + what + ':' + QString::fromUtf8(luma_event_get(event, "id"));
+    QStringList keys;
+    for (int64_t i = 0; i < luma_event_count(event); ++i) {
+        const char* key = luma_event_get_key(event, uint64_t(i));
+        keys << QString::fromUtf8(key) + '=' + QString::fromUtf8(luma_event_get(event, key));
+    }
+    current->last_keys.insert(name, keys);
+}
+
+NodeRig::NodeRig(const QList<RackSpec>& racks)
+{
+    current = this;
+    test_kinds_set_log(log_test_kind);
+    // The shipped texts, so that node names read as in the program.
+    pluginhost::set_app_paths_for_testing(SHIPPED_DIR, QDir::tempPath());
+    host_ = pluginhost::make_host_plugin({}, {});
+    luma_load own = registry_.start_load(host_->info);
+    nodes::load_builtin_nodes(&own);
+    registry_.commit(own);
+    engine::PluginInfo test_info;
+    test_info.id = QStringLiteral("test");
+    luma_load tests = registry_.start_load(test_info);
+    test_kinds_register(&tests);
+    registry_.commit(tests);
+
+    document = DocumentWriter(ids_).write(racks);
+    model::IdMapper identity;
+    const int result = project::read_project(document, project_, identity);
+    Q_ASSERT(result == project::read_ok);
+    manager_ = std::make_unique<engine::ProjectManager>(project_, registry_, commands_);
+    lui::attach_node_pages(*manager_);
+    // Each node reads its settings in its first page pass, before any event arrives.
+    for (engine::NodeManager* node : manager_->node_managers())
+        node->surface().rebuild();
+}
+
+NodeRig::~NodeRig()
+{
+    test_kinds_set_log(nullptr);
+    current = nullptr;
+    manager_.reset();
+}
+
+QString NodeRig::name_of(luma_node* node) const
+{
+    const engine::NodeManagers& managers = manager_->node_managers();
+    for (auto it = managers.cbegin(); it != managers.cend(); ++it) {
+        if (engine::to_handle(it.value()->instance()) == node)
+            return ids_.key(it.key(), QStringLiteral("?"));
+    }
+    return QStringLiteral("?");
+}
+
+engine::NodeManager& NodeRig::manager(const QString& name) const
+{
+    return *manager_->node_manager(id(name));
+}
+
+QWidget* NodeRig::page(const QString& name) const
+{
+    return lui::page_widget(manager(name).surface());
+}
+
+QString NodeRig::node_name(const QString& name) const
+{
+    return manager(name).instance()->instance_name();
+}
+
+engine::EventScope NodeRig::post(const QString& rack, const char* event_id,
+                                 const QList<std::pair<QByteArray, QByteArray>>& keys)
+{
+    luma_event* event = luma_event_create();
+    luma_event_set(event, "id", event_id);
+    for (const auto& [key, value] : keys)
+        luma_event_set(event, key.constData(), value.constData());
+    luma_event_post(engine::to_handle(&manager_->rack_manager(id(rack))->sink()), event);
+    engine::EventScope scope = event->scope;
+    luma_event_destroy(event);
+    return scope;
+}
+
+bool NodeRig::wait_for(const std::function<bool()>& done, int timeout_ms)
+{
+    const QDeadlineTimer deadline(timeout_ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+} // namespace luma::test

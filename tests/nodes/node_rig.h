@@ -1,0 +1,73 @@
+// NodeRig: a project read from a project document, with the built-in kinds and the C test
+// kinds (tests/engine/test_kinds.h) registered, every node's page attached (so nodes read
+// their settings through their pages, as in the program), and a log of what the test kinds
+// receive ("name:event:id").
+#pragma once
+
+#include "engine/command_manager.h"
+#include "engine/event.h"
+#include "engine/node_registry.h"
+#include "engine/project_manager.h"
+#include "model/project.h"
+#include "pluginhost/plugin.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace luma::test {
+
+// One node of a document: a name for the log, its kind, its properties as
+// (key, type, value; a value "@Name" is the id of the rack called Name) and its children.
+struct NodeSpec {
+    QString name;
+    QString kind;
+    QList<QStringList> properties = {};
+    QList<NodeSpec> children = {};
+};
+
+struct RackSpec {
+    QString name;
+    QList<NodeSpec> nodes;
+};
+
+class NodeRig {
+public:
+    explicit NodeRig(const QList<RackSpec>& racks);
+    ~NodeRig();
+
+    QUuid id(const QString& name) const { return ids_.value(name); }
+    engine::NodeManager& manager(const QString& name) const;
+    QWidget* page(const QString& name) const;
+    // The node's current display name.
+    QString node_name(const QString& name) const;
+
+    // Posts an event with "id" = event_id (and the extra keys) into a rack from its top.
+    engine::EventScope post(const QString& rack, const char* event_id,
+                            const QList<std::pair<QByteArray, QByteArray>>& keys = {});
+    // Runs the event loop until done() holds or timeout_ms passed.
+    static bool wait_for(const std::function<bool()>& done, int timeout_ms = 10000);
+
+    QStringList log;
+    // The keys of the last event each test kind received, by node name.
+    QHash<QString, QStringList> last_keys;
+    QByteArray document;
+
+private:
+    QString name_of(luma_node* node) const;
+
+    std::unique_ptr<pluginhost::Plugin> host_;
+    engine::NodeRegistry registry_;
+    engine::CommandManager commands_;
+    model::Project project_;
+    std::unique_ptr<engine::ProjectManager> manager_;
+    QHash<QString, QUuid> ids_;
+
+    friend void log_test_kind(luma_node*, const char*, luma_event*);
+};
+
+} // namespace luma::test
