@@ -123,13 +123,21 @@ NodeRig::NodeRig(const QList<RackSpec>& racks)
 
     document = DocumentWriter(ids_).write(racks);
     model::IdMapper identity;
-    const int result = project::read_project(document, project_, identity);
-    Q_ASSERT(result == project::read_ok);
+    if (project::read_project(document, project_, identity) != project::read_ok)
+        qFatal("the test document does not read");
     manager_ = std::make_unique<engine::ProjectManager>(project_, registry_, commands_);
     lui::attach_node_pages(*manager_);
-    // Each node reads its settings in its first page pass, before any event arrives.
-    for (engine::NodeManager* node : manager_->node_managers())
-        node->surface().rebuild();
+    // Each node reads its settings in its first page pass; they run in set-up order, which
+    // is also the order receive nodes subscribe to their mailboxes in.
+    const bool settled = wait_for([this] {
+        for (engine::NodeManager* node : manager_->node_managers()) {
+            if (node->surface().rebuild_pending())
+                return false;
+        }
+        return true;
+    });
+    if (!settled)
+        qFatal("the node pages never settled");
 }
 
 NodeRig::~NodeRig()
