@@ -134,10 +134,10 @@ void DelayNode::load(luma_store* store)
 
 void DelayNode::save(luma_store* store)
 {
-    const double seconds = luma_store_get_float(store, "!seconds");
-    const int32_t minutes = luma_store_get_int(store, "!minutes");
-    const int32_t hours = luma_store_get_int(store, "!hours");
-    luma_store_set_float(store, "!delay", minutes * 60.0 + seconds + hours * 3600.0);
+    // The delay as the last page pass read it from the three fields. Reading the fields from
+    // the store instead would write 0 when saving a project, whose store is an empty
+    // snapshot, and that 0 would replace the fields when the file is opened again.
+    luma_store_set_float(store, "!delay", delay_);
 }
 
 } // namespace luma::nodes

@@ -15,6 +15,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLabel>
+#include <QPushButton>
 #include <QXmlStreamWriter>
 
 namespace luma::test {
@@ -103,10 +105,13 @@ void log_test_kind(luma_node* node, const char* what, luma_event* event)
         keys << QString::fromUtf8(key) + '=' + QString::fromUtf8(luma_event_get(event, key));
     }
     current->last_keys.insert(name, keys);
+    current->keys << keys;
+    current->times << current->clock_.elapsed();
 }
 
 NodeRig::NodeRig(const QList<RackSpec>& racks)
 {
+    clock_.start();
     current = this;
     test_kinds_set_log(log_test_kind);
     // The shipped texts, so that node names read as in the program.
@@ -165,6 +170,25 @@ engine::NodeManager& NodeRig::manager(const QString& name) const
 QWidget* NodeRig::page(const QString& name) const
 {
     return lui::page_widget(manager(name).surface());
+}
+
+QPushButton* NodeRig::button(const QString& name, const QString& text) const
+{
+    for (QPushButton* candidate : page(name)->findChildren<QPushButton*>()) {
+        if ((text.isEmpty() || candidate->text() == text) && !candidate->isHidden())
+            return candidate;
+    }
+    return nullptr;
+}
+
+QStringList NodeRig::labels(const QString& name) const
+{
+    QStringList texts;
+    for (QLabel* label : page(name)->findChildren<QLabel*>()) {
+        if (!label->text().isEmpty())
+            texts << label->text();
+    }
+    return texts;
 }
 
 QString NodeRig::node_name(const QString& name) const

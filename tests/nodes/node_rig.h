@@ -11,12 +11,14 @@
 #include "model/project.h"
 #include "pluginhost/plugin.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 
+class QPushButton;
 class QWidget;
 
 namespace luma::test {
@@ -43,6 +45,10 @@ public:
     QUuid id(const QString& name) const { return ids_.value(name); }
     engine::NodeManager& manager(const QString& name) const;
     QWidget* page(const QString& name) const;
+    // The button of a node's page showing text (the first one for an empty text); null if none.
+    QPushButton* button(const QString& name, const QString& text = {}) const;
+    // The texts of a node's page labels, in page order.
+    QStringList labels(const QString& name) const;
     // The node's current display name.
     QString node_name(const QString& name) const;
 
@@ -53,6 +59,10 @@ public:
     static bool wait_for(const std::function<bool()>& done, int timeout_ms = 10000);
 
     QStringList log;
+    // For each log line: the event's keys ("key=value") and when it came (ms since the rig
+    // was made).
+    QList<QStringList> keys;
+    QList<qint64> times;
     // The keys of the last event each test kind received, by node name.
     QHash<QString, QStringList> last_keys;
     QByteArray document;
@@ -60,6 +70,7 @@ public:
 private:
     QString name_of(luma_node* node) const;
 
+    QElapsedTimer clock_;
     std::unique_ptr<pluginhost::Plugin> host_;
     engine::NodeRegistry registry_;
     engine::CommandManager commands_;

@@ -6,7 +6,6 @@
 #include "engine/node_instance.h"
 #include "nodes/flow_nodes.h"
 
-#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -16,25 +15,6 @@ using test::NodeSpec;
 using test::RackSpec;
 
 namespace {
-
-QPushButton* button(QWidget* page, const QString& text)
-{
-    for (QPushButton* candidate : page->findChildren<QPushButton*>()) {
-        if (candidate->text() == text && !candidate->isHidden())
-            return candidate;
-    }
-    return nullptr;
-}
-
-QStringList labels(QWidget* page)
-{
-    QStringList texts;
-    for (QLabel* label : page->findChildren<QLabel*>()) {
-        if (!label->text().isEmpty())
-            texts << label->text();
-    }
-    return texts;
-}
 
 QStringList events(const NodeRig& rig)
 {
@@ -117,7 +97,7 @@ void TestFlowNodes::loop_until_stop_next()
     QStringList names;
     QObject::connect(&rig.manager("Loop"), &engine::NodeManager::instance_name_changed,
                      [&] { names << rig.node_name("Loop"); });
-    QPushButton* stop = button(rig.page("Loop"), "Stop after this pass");
+    QPushButton* stop = rig.button("Loop", "Stop after this pass");
     QVERIFY(stop);
     QTest::mouseClick(stop, Qt::LeftButton);
     // The name shows the stop until the next pass comes back and ends the loop.
@@ -197,7 +177,7 @@ void TestFlowNodes::custom_trigger_fires_the_scope()
         {"After", "test.pass"},
     }}});
     QCOMPARE(rig.node_name("Custom"), "On Raid");
-    QPushButton* trigger = button(rig.page("Custom"), "Trigger now");
+    QPushButton* trigger = rig.button("Custom", "Trigger now");
     QVERIFY(trigger);
     QTest::mouseClick(trigger, Qt::LeftButton);
     QVERIFY(rig.wait_for([&] { return rig.last_keys.contains("Probe"); }));
@@ -210,17 +190,17 @@ void TestFlowNodes::custom_trigger_fires_the_scope()
 void TestFlowNodes::display_shows_keys_until_cleared()
 {
     NodeRig rig({{"R", {{"Display", "io.ostrand.display"}, {"After", "test.pass"}}}});
-    QVERIFY(labels(rig.page("Display")).isEmpty());
+    QVERIFY(rig.labels("Display").isEmpty());
     rig.post("R", "e1", {{"a", "1"}, {"b", "two"}});
-    QVERIFY(rig.wait_for([&] { return labels(rig.page("Display")).size() == 3; }));
-    QCOMPARE(labels(rig.page("Display")), QStringList({"id: e1", "a: 1", "b: two"}));
+    QVERIFY(rig.wait_for([&] { return rig.labels("Display").size() == 3; }));
+    QCOMPARE(rig.labels("Display"), QStringList({"id: e1", "a: 1", "b: two"}));
     QCOMPARE(events(rig), QStringList({"After:event:e1"}));
 
-    QPushButton* clear = button(rig.page("Display"), "Clear");
+    QPushButton* clear = rig.button("Display", "Clear");
     QVERIFY(clear);
     QTest::mouseClick(clear, Qt::LeftButton);
-    QVERIFY(rig.wait_for([&] { return labels(rig.page("Display")).isEmpty(); }));
-    QVERIFY(!button(rig.page("Display"), "Clear"));
+    QVERIFY(rig.wait_for([&] { return rig.labels("Display").isEmpty(); }));
+    QVERIFY(!rig.button("Display", "Clear"));
 }
 
 void TestFlowNodes::held_events_are_released_with_the_nodes()
