@@ -1,5 +1,6 @@
 // Rebuilding a property page whose values did not change: the cost of the pass that runs
 // after every edit, and proof that it creates and writes no widget.
+#include "engine/property_commands.h"
 #include "lui/generate_context.h"
 #include "lui/page.h"
 #include "lui/widget_stats.h"
