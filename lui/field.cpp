@@ -20,6 +20,7 @@ Field::~Field()
 void Field::set_widget(QWidget* widget)
 {
     ++widget_stats().created;
+    widget->setObjectName(id_); // names the row for style sheets and tests
     widget_ = widget;
 }
 

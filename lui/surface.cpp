@@ -17,12 +17,16 @@ QFormLayout* make_form(QWidget& page)
 
 Surface::Impl::Impl(model::PropertyCollection& collection, Editing editing,
                     const engine::ProjectManager* racks)
-    : collection(collection), editing(std::move(editing)), racks(racks),
-      root(make_form(page), this->editing)
+    : collection(collection), editing(std::move(editing)), racks(racks), page(new QWidget),
+      root(make_form(*page), this->editing)
 {
 }
 
-Surface::Impl::~Impl() { qDeleteAll(fields); }
+Surface::Impl::~Impl()
+{
+    qDeleteAll(fields);
+    delete page;
+}
 
 void Surface::Impl::adopt(Field* field)
 {
@@ -47,7 +51,7 @@ Surface::Surface(model::PropertyCollection& collection, Editing editing,
 
 Surface::~Surface() = default;
 
-QWidget* Surface::widget() const { return &impl_->page; }
+QWidget* Surface::widget() const { return impl_->page; }
 
 void Surface::run_pass(const QString& prefix,
                        const std::function<void(GenerateContext&)>& build)

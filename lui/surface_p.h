@@ -27,7 +27,8 @@ public:
     model::PropertyCollection& collection;
     const Editing editing;
     const engine::ProjectManager* racks;
-    QWidget page;
+    // Owned; a window that shows it may still delete it first (with every field's widget).
+    QPointer<QWidget> page;
     RootContainer root;
     QHash<QString, Field*> fields; // owned
     QStringList anonymous;

@@ -1,0 +1,79 @@
+// Rebuilding a property page whose values did not change: the cost of the pass that runs
+// after every edit, and proof that it creates and writes no widget.
+#include "engine/property_commands.h"
+#include "lui/generate_context.h"
+#include "lui/page.h"
+#include "lui/widget_stats.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <string>
+
+namespace {
+
+// 40 fields of mixed kinds, in groups and columns, as a busy node page has them.
+void build_forty(luma_ui* ui)
+{
+    static const char* const options[] = {"a", "b", "c"};
+    const luma_color grey = {0.5, 0.5, 0.5};
+    lui_label(ui, nullptr, "Settings");
+    for (int i = 0; i < 4; ++i) {
+        const std::string n = std::to_string(i);
+        lui_start_group(ui, "Group");
+        lui_text(ui, ("text" + n).c_str(), "Text", "value");
+        lui_int(ui, ("int" + n).c_str(), "Int", 4, 0, 100);
+        lui_float(ui, ("float" + n).c_str(), "Float", 0.25, 0, 1);
+        lui_checkbox(ui, ("check" + n).c_str(), "Check", true);
+        lui_end_group(ui);
+        lui_start_columns(ui, "Columns");
+        lui_select(ui, ("select" + n).c_str(), nullptr, options, nullptr, 3, 1);
+        lui_slider(ui, ("slider" + n).c_str(), nullptr, 5, 0, 10, 1);
+        lui_end_columns(ui);
+        lui_color(ui, ("color" + n).c_str(), "Colour", grey);
+        lui_hotkey(ui, ("hotkey" + n).c_str(), "Hotkey", "Ctrl+K");
+    }
+    lui_separator(ui);
+    lui_radio_group(ui, "radio", "Radio", options, 3, 0);
+    lui_open_file(ui, "file", "File", "*", "a.txt");
+}
+
+void BM_RebuildUnchanged(benchmark::State& state)
+{
+    using namespace luma;
+    model::PropertyCollection collection;
+    engine::PropertyCollectionCommandManager commands(collection);
+    engine::PropertySurface surface(collection, QStringLiteral("io.bench."));
+    lui::attach_collection_page(surface, commands);
+    QObject::connect(&surface, &engine::PropertySurface::build, [](lui::GenerateContext& context) {
+        build_forty(reinterpret_cast<luma_ui*>(&context));
+    });
+    surface.rebuild();
+    lui::page_widget(surface)->show();
+    QCoreApplication::processEvents();
+
+    const lui::WidgetStats before = lui::widget_stats();
+    for (auto _ : state)
+        surface.rebuild();
+    const lui::WidgetStats& after = lui::widget_stats();
+    state.counters["widgets_created"] = double(after.created - before.created);
+    state.counters["widget_writes"] = double(after.written - before.written);
+    state.counters["elements"] = 44;
+}
+BENCHMARK(BM_RebuildUnchanged)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
