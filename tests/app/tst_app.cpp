@@ -1,6 +1,11 @@
 // The application shell: its own plugin record, its language files and texts, its node
 // icons and its log.
+#include "app/app.h"
+#include "app/app_preferences.h"
+#include "app/config_manager.h"
 #include "app/logging.h"
+#include "engine/node_registry.h"
+#include "lui/page.h"
 #include "app/rack_names.h"
 #include "locale/locale_list.h"
 #include "model/new_rack_name.h"
@@ -8,12 +13,18 @@
 #include "pluginhost/app_paths.h"
 #include "pluginhost/host_plugin.h"
 #include "pluginhost/plugin.h"
+#include "pluginhost/plugin_preferences.h"
+#include "engine/property_commands.h"
 #include "support/log_capture.h"
 
+#include <QMainWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QDir>
 #include <QImage>
+#include <QProcess>
+#include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
@@ -28,6 +39,11 @@ private slots:
     void two_starts_in_one_second_share_a_file();
     void log_lines_stay_whole_across_threads();
     void node_icons_come_in_both_sizes();
+    void first_start_applies_the_defaults();
+    void only_changed_autosave_values_are_announced();
+    void language_is_stored_as_its_code();
+    void a_deleted_last_project_starts_empty();
+    void the_program_starts_runs_a_rack_and_stops_cleanly();
 };
 
 void TestApp::new_racks_are_named_in_the_application_language()
@@ -55,6 +71,12 @@ void TestApp::new_racks_are_named_in_the_application_language()
 }
 
 namespace {
+
+QByteArray read_all(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QStringList log_lines()
 {
@@ -160,5 +182,175 @@ void TestApp::node_icons_come_in_both_sizes()
     }
 }
 
-QTEST_GUILESS_MAIN(TestApp)
+namespace {
+
+// The application's own record with its preferences page, over the shipped locale list, with
+// preferences kept in data.
+struct OwnRecord {
+    explicit OwnRecord(const QString& data)
+    {
+        pluginhost::set_app_paths_for_testing(SHIPPED_DIR, data);
+        pluginhost::EntryPoints own;
+        own.preferences = app::app_preference_callbacks(locales);
+        record = pluginhost::make_host_plugin(own, {});
+        lui::attach_collection_page(record->preferences->surface(), record->preferences->commands());
+    }
+
+    engine::PluginPreferences& preferences() { return *record->preferences; }
+
+    locale::LocaleList locales = locale::LocaleList::read(SHIPPED_DIR "/locale.ini");
+    std::unique_ptr<pluginhost::Plugin> record;
+};
+
+void set_preference(engine::PluginPreferences& preferences, const QString& key, model::PropertyValue value)
+{
+    auto& commands = preferences.commands();
+    commands.execute(commands.property_command(key, std::move(value)));
+}
+
+} // namespace
+
+void TestApp::first_start_applies_the_defaults()
+{
+    QTemporaryDir data;
+    OwnRecord own(data.path());
+    own.preferences().load();
+    const app::ConfigManager& config = app::ConfigManager::instance();
+    QVERIFY(config.check_for_updates);
+    QVERIFY(config.minimize_to_tray);
+    QCOMPARE(config.save_versions, 3);
+    QVERIFY(config.is_autosave_enabled());
+    QCOMPARE(config.autosave_minutes(), 5);
+    QCOMPARE(config.input_poll_ms, 16);
+    QCOMPARE(config.input_gap_ms, 50);
+    // The page shows English, the position of "en-US" in the sorted list.
+    QCOMPARE(own.preferences().values().find("language")->value(),
+             model::PropertyValue::integer(int(own.locales.codes().indexOf("en-US"))));
+}
+
+void TestApp::only_changed_autosave_values_are_announced()
+{
+    QTemporaryDir data;
+    OwnRecord own(data.path());
+    own.preferences().load();
+    app::ConfigManager& config = app::ConfigManager::instance();
+    QSignalSpy enabled(&config, &app::ConfigManager::is_autosave_enabled_changed);
+    QSignalSpy minutes(&config, &app::ConfigManager::autosave_minutes_changed);
+
+    set_preference(own.preferences(), "autosaveminutes", model::PropertyValue::integer(7));
+    own.preferences().save(); // confirms first
+    QCOMPARE(minutes.count(), 1);
+    QCOMPARE(enabled.count(), 0);
+    own.preferences().invalidate();
+    own.preferences().save();
+    QCOMPARE(minutes.count(), 1);
+    QCOMPARE(config.autosave_minutes(), 7);
+}
+
+void TestApp::language_is_stored_as_its_code()
+{
+    QTemporaryDir data;
+    {
+        OwnRecord own(data.path());
+        own.preferences().load();
+        set_preference(own.preferences(), "language",
+                       model::PropertyValue::integer(int(own.locales.codes().indexOf("de-DE"))));
+        own.preferences().save();
+        QCOMPARE(app::numbered_rack_name(2), "Rack 2");
+        QCOMPARE(QByteArray(luma_plugin_tr(pluginhost::host_plugin_handle(), "ForkNode.Name")),
+                 QByteArray("Verzweigung"));
+    }
+    QFile file(data.filePath("plugins/io.ostrand.lumawell/prefs.xml"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY2(written.contains("<prop key=\"language\" type=\"string\">de-DE</prop>"), written.constData());
+    QVERIFY(written.contains("<prop key=\"saveversions\" type=\"int\">3</prop>"));
+
+    // Read back, the code becomes the position again, wherever the list puts it now.
+    OwnRecord again(data.path());
+    again.preferences().load();
+    QCOMPARE(again.preferences().values().find("language")->value(),
+             model::PropertyValue::integer(int(again.locales.codes().indexOf("de-DE"))));
+    app::ConfigManager::instance().set_autosave_minutes(0);
+}
+
+void TestApp::a_deleted_last_project_starts_empty()
+{
+    QTemporaryDir data;
+    OwnRecord own(data.path());
+    const QString settings_path = data.filePath("settings.ini");
+    {
+        QSettings settings(settings_path, QSettings::IniFormat);
+        settings.setValue("LastOpenPath", data.filePath("gone.luma"));
+    }
+    engine::NodeRegistry registry;
+    test::LogCapture warnings;
+    app::App app(registry, settings_path);
+    QVERIFY(app.project().racks().isEmpty());
+    QCOMPARE(app.main_window().windowTitle(), "Untitled project - Lumawell 0.9.4");
+    QVERIFY(warnings.lines.isEmpty());
+}
+
+void TestApp::the_program_starts_runs_a_rack_and_stops_cleanly()
+{
+    QTemporaryDir home;
+    const QString data = home.filePath("Lumawell");
+    QVERIFY(QDir().mkpath(data));
+    const QString watched = home.filePath("watched.txt");
+    const QString output = home.filePath("out.txt");
+    QFile(watched).open(QIODevice::WriteOnly);
+    QFile project(home.filePath("show.luma"));
+    QVERIFY(project.open(QIODevice::WriteOnly));
+    project.write(QStringLiteral(
+        "<project version=\"1\"><rack id=\"00000000-0000-0000-0000-0000000000f1\" name=\"Show\">"
+        "<node>00000000-0000-0000-0000-00000000000a</node></rack>"
+        "<node id=\"00000000-0000-0000-0000-00000000000a\" component=\"io.ostrand.onfilechanged\">"
+        "<prop key=\"!path\" type=\"string\">%1</prop><prop key=\"key\" type=\"string\">text</prop>"
+        "<node>00000000-0000-0000-0000-00000000000b</node></node>"
+        "<node id=\"00000000-0000-0000-0000-00000000000b\" component=\"io.ostrand.writetext\">"
+        "<prop key=\"!path\" type=\"string\">%2</prop><prop key=\"!value\" type=\"string\">{text}!</prop>"
+        "</node></project>").arg(watched, output).toUtf8());
+    project.close();
+    {
+        QSettings settings(data + "/settings.ini", QSettings::IniFormat);
+        settings.setValue("LastOpenPath", project.fileName());
+    }
+
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_DATA_HOME", home.path());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(LUMAWELL_PATH, {});
+    QVERIFY(program.waitForStarted(10000));
+
+    const auto log_text = [&] {
+        const QDir logs(data + "/logs");
+        const QStringList files = logs.entryList(QDir::Files);
+        return files.isEmpty() ? QString() : QString::fromUtf8(read_all(logs.filePath(files.first())));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(log_text().contains("Initialization complete; starting UI"), 60000);
+    // The reopened project runs: a change of the watched file is written out by the rack.
+    QFile change(watched);
+    QVERIFY(change.open(QIODevice::WriteOnly));
+    change.write("hello");
+    change.close();
+    QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(read_all(output)), QString("hello!"), 30000);
+
+    program.terminate(); // SIGTERM: the normal shut-down path
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    const QStringList lines = log_text().split('\n', Qt::SkipEmptyParts);
+    QVERIFY(lines.first().contains("Lumawell 0.9.4 (64-bit) on "));
+    QVERIFY(lines.at(1).contains(QStringLiteral("Compiled on Qt %1, running on Qt").arg(QT_VERSION_STR)));
+    QVERIFY(lines.last().endsWith("Shutting down with exit code 0, call again soon!"));
+    QVERIFY(!log_text().contains("DEBUG"));
+    QSettings settings(data + "/settings.ini", QSettings::IniFormat);
+    QVERIFY(!settings.value("MainWindow/Geometry").toByteArray().isEmpty());
+    QCOMPARE(settings.value("LastOpenPath").toString(), project.fileName());
+}
+
+QTEST_MAIN(TestApp)
 #include "tst_app.moc"
