@@ -17,6 +17,7 @@
 #include "engine/property_commands.h"
 #include "support/log_capture.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -331,12 +332,19 @@ void TestApp::the_program_starts_runs_a_rack_and_stops_cleanly()
         return files.isEmpty() ? QString() : QString::fromUtf8(read_all(logs.filePath(files.first())));
     };
     QTRY_VERIFY_WITH_TIMEOUT(log_text().contains("Initialization complete; starting UI"), 60000);
-    // The reopened project runs: a change of the watched file is written out by the rack.
-    QFile change(watched);
-    QVERIFY(change.open(QIODevice::WriteOnly));
-    change.write("hello");
-    change.close();
-    QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(read_all(output)), QString("hello!"), 30000);
+    // The reopened project runs: a change of the watched file is written out by the rack. The
+    // node starts watching in its first page pass, just after start-up, so keep changing the
+    // file until the rack answers.
+    QElapsedTimer waited;
+    waited.start();
+    while (read_all(output) != "hello!" && waited.elapsed() < 60000) {
+        QFile change(watched);
+        QVERIFY(change.open(QIODevice::WriteOnly));
+        change.write("hello");
+        change.close();
+        QTest::qWait(300);
+    }
+    QCOMPARE(QString::fromUtf8(read_all(output)), QString("hello!"));
 
     program.terminate(); // SIGTERM: the normal shut-down path
     QVERIFY(program.waitForFinished(60000));

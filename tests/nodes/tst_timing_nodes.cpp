@@ -98,20 +98,20 @@ void TestTimingNodes::intervals_are_clamped()
 void TestTimingNodes::debounce_returns_the_last_of_a_burst()
 {
     NodeRig rig = NodeRig({{"R", {
-        {"Debounce", "io.ostrand.debounce", {{"!delay", "float", "0.3"}}, {{"Child", "test.pass"}}},
+        {"Debounce", "io.ostrand.debounce", {{"!delay", "float", "0.6"}}, {{"Child", "test.pass"}}},
         {"After", "test.pass"},
     }}});
-    QCOMPARE(rig.node_name("Debounce"), "Debounce 0.3 s");
+    QCOMPARE(rig.node_name("Debounce"), "Debounce 0.6 s");
     for (int i = 1; i <= 5; ++i) {
         rig.post("R", QByteArray("e" + QByteArray::number(i)).constData());
         QTest::qWait(40);
     }
     QVERIFY(rig.wait_for([&] { return after(rig).size() == 1; }));
-    QTest::qWait(400);
+    QTest::qWait(700);
     QCOMPARE(after(rig), QStringList({"After:event:e5"}));
     QCOMPARE(rig.log.filter("Child:").size(), 5);
     // Quiet for the whole delay after the last event.
-    QVERIFY(times_of(rig, "After:").first() - times_of(rig, "Child:event:e5").first() >= 250);
+    QVERIFY(times_of(rig, "After:").first() - times_of(rig, "Child:event:e5").first() >= 500);
 }
 
 void TestTimingNodes::rate_limit_queue_spaces_events()
@@ -129,7 +129,7 @@ void TestTimingNodes::rate_limit_queue_spaces_events()
 
 void TestTimingNodes::rate_limit_earliest_keeps_the_first_waiting()
 {
-    NodeRig rig = limiter("io.ostrand.ratelimitearliest", 0.3);
+    NodeRig rig = limiter("io.ostrand.ratelimitearliest", 1.0);
     for (const char* id : {"e1", "e2", "e3"})
         rig.post("R", id);
     QVERIFY(rig.wait_for([&] { return after(rig).size() == 2; }));
@@ -139,8 +139,8 @@ void TestTimingNodes::rate_limit_earliest_keeps_the_first_waiting()
     clock.start();
     rig.post("R", "e4");
     QVERIFY(rig.wait_for([&] { return after(rig).size() == 3; }));
-    QVERIFY(clock.elapsed() < 250);
-    QTest::qWait(400);
+    QVERIFY(clock.elapsed() < 700);
+    QTest::qWait(1100);
     QCOMPARE(after(rig), QStringList({"After:event:e1", "After:event:e2", "After:event:e4"}));
 }
 
@@ -247,16 +247,18 @@ void TestTimingNodes::count_block_wraps()
 
 void TestTimingNodes::count_rolling_window()
 {
+    // A 2 s window; e3 comes when e1 has left it and e2 has not, with ample room either side.
     NodeRig rig = NodeRig({{"R", {
-        {"Count", "io.ostrand.countrollingtime", {{"!property", "string", "n"}, {"!seconds", "float", "0.5"}}},
+        {"Count", "io.ostrand.countrollingtime", {{"!property", "string", "n"}, {"!seconds", "float", "2"}}},
         {"After", "test.pass"},
     }}});
+    QElapsedTimer since_first;
+    since_first.start();
     rig.post("R", "e1");
-    QTest::qWait(100);
+    QTest::qWait(1000);
     rig.post("R", "e2");
     QVERIFY(rig.wait_for([&] { return after(rig).size() == 2; }));
-    // e1 leaves the window 0.5 s after it came; e2 is still in it.
-    QTest::qWait(500);
+    QVERIFY(rig.wait_for([&] { return since_first.elapsed() >= 2400; }));
     rig.post("R", "e3");
     QVERIFY(rig.wait_for([&] { return after(rig).size() == 3; }));
     QStringList numbers;
