@@ -82,7 +82,6 @@ void App::set_project(std::unique_ptr<model::Project> project, const QString& pa
     // Every node builds its page at once: that is how its instance learns its settings.
     lui::attach_node_pages(*project_manager_);
     project_path_ = path;
-    settings_.setValue(QStringLiteral("LastOpenPath"), path);
     update_title();
 }
 

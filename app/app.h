@@ -25,8 +25,8 @@ namespace luma::app {
 class App : public QObject {
     Q_OBJECT
 public:
-    // Reopens the last project (silently starting an empty one when that fails) and restores
-    // the window.
+    // Reopens the last project (silently starting an empty one when that fails, leaving
+    // "LastOpenPath" as it is) and restores the window.
     App(engine::NodeRegistry& registry, const QString& settings_path, QObject* parent = nullptr);
     ~App() override;
 

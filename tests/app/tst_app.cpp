@@ -290,6 +290,8 @@ void TestApp::a_deleted_last_project_starts_empty()
     QVERIFY(app.project().racks().isEmpty());
     QCOMPARE(app.main_window().windowTitle(), "Untitled project - Lumawell 0.9.4");
     QVERIFY(warnings.lines.isEmpty());
+    // The key stays until another project file is linked.
+    QCOMPARE(app.settings().value("LastOpenPath").toString(), data.filePath("gone.luma"));
 }
 
 void TestApp::the_program_starts_runs_a_rack_and_stops_cleanly()
