@@ -2,7 +2,19 @@
 
 #include "model/rack.h"
 
+#include <QSet>
+
 namespace luma::engine {
+
+namespace {
+
+QSet<const RackManager*>& existing()
+{
+    static QSet<const RackManager*> racks;
+    return racks;
+}
+
+} // namespace
 
 RackManager::Impl::Impl(const QUuid& id, model::Rack& rack, const NodeManagers& managers)
     : rack(rack), id(id), name(rack.name().toUtf8())
@@ -21,9 +33,18 @@ RackManager::RackManager(const QUuid& id, model::Rack& rack, const NodeManagers&
                          QObject* parent)
     : QObject(parent), impl_(std::make_unique<Impl>(id, rack, managers))
 {
+    existing().insert(this);
 }
 
-RackManager::~RackManager() = default;
+RackManager::~RackManager()
+{
+    existing().remove(this);
+}
+
+bool RackManager::exists(const RackManager* rack)
+{
+    return existing().contains(rack);
+}
 
 const QUuid& RackManager::id() const { return impl_->id; }
 model::Rack& RackManager::rack() const { return impl_->rack; }

@@ -31,6 +31,10 @@ public:
     // The rack's name as UTF-8, NUL-terminated; valid until the rack is renamed.
     const QByteArray& name_utf8() const;
 
+    // Whether rack is a rack manager that still exists. Plugins keep rack handles from their
+    // pages; a rack removed before the page is built again leaves such a handle dangling.
+    static bool exists(const RackManager* rack);
+
     class Impl;
 
 private:

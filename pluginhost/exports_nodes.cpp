@@ -49,14 +49,15 @@ LUMA_API luma_sink* luma_node_child_sink(luma_node* node)
     return node ? to_handle(&from_handle(node)->child_sink()) : nullptr;
 }
 
+// A handle to a rack that has gone answers like no rack at all.
 LUMA_API const char* luma_rack_name(luma_rack* rack)
 {
-    return rack ? from_handle(rack)->name_utf8().constData() : nullptr;
+    return RackManager::exists(from_handle(rack)) ? from_handle(rack)->name_utf8().constData() : nullptr;
 }
 
 LUMA_API luma_sink* luma_rack_sink(luma_rack* rack)
 {
-    return rack ? to_handle(&from_handle(rack)->sink()) : nullptr;
+    return RackManager::exists(from_handle(rack)) ? to_handle(&from_handle(rack)->sink()) : nullptr;
 }
 
 } // extern "C"

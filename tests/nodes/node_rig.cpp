@@ -2,6 +2,7 @@
 
 #include "engine/handles.h"
 #include "engine/event_handle.h"
+#include "engine/model_commands.h"
 #include "engine/node_manager.h"
 #include "engine/rack_manager.h"
 #include "lui/page.h"
@@ -207,6 +208,11 @@ engine::EventScope NodeRig::post(const QString& rack, const char* event_id,
     engine::EventScope scope = event->scope;
     luma_event_destroy(event);
     return scope;
+}
+
+void NodeRig::remove_rack(const QString& rack)
+{
+    commands_.execute(engine::remove_racks_command(project_, {id(rack)}));
 }
 
 bool NodeRig::wait_for(const std::function<bool()>& done, int timeout_ms)

@@ -55,6 +55,8 @@ public:
     // Posts an event with "id" = event_id (and the extra keys) into a rack from its top.
     engine::EventScope post(const QString& rack, const char* event_id,
                             const QList<std::pair<QByteArray, QByteArray>>& keys = {});
+    // Removes a rack through the undo history, as the racks panel would.
+    void remove_rack(const QString& rack);
     // Runs the event loop until done() holds or timeout_ms passed.
     static bool wait_for(const std::function<bool()>& done, int timeout_ms = 10000);
 

@@ -141,6 +141,13 @@ void TestFlowNodes::forward_runs_another_rack()
     const auto event = rig.post("Source", "e1");
     QVERIFY(rig.wait_for([&] { return event->ref.loadRelaxed() == 1; }));
     QCOMPARE(events(rig), QStringList({"Probe:event:e1", "Next:event:e1"}));
+
+    // The target rack goes before the forward node's page is built again: the node must not
+    // post into a rack that no longer exists.
+    rig.remove_rack("Target");
+    const auto orphaned = rig.post("Source", "e2");
+    QVERIFY(rig.wait_for([&] { return orphaned->ref.loadRelaxed() == 1; }));
+    QCOMPARE(events(rig).last(), "Next:event:e2");
 }
 
 void TestFlowNodes::scope_text_data()
