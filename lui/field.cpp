@@ -14,7 +14,12 @@ Field::Field(QString id, model::Property* property, const Editing& editing)
 Field::~Field()
 {
     delete label_;
-    delete widget_;
+    if (in_signal_ && widget_) {
+        widget_->hide();
+        widget_->deleteLater();
+    } else {
+        delete widget_;
+    }
 }
 
 void Field::set_widget(QWidget* widget)
@@ -63,6 +68,15 @@ void Field::ask(uint32_t flag, InvalidateMode mode)
         return;
     did_invalidate_ = true;
     emit invalidated(mode);
+}
+
+void Field::write_from_signal(model::PropertyValue value)
+{
+    const QPointer<Field> alive(this);
+    in_signal_ = true;
+    write(std::move(value));
+    if (alive)
+        in_signal_ = false;
 }
 
 void Field::watch_property()

@@ -64,6 +64,9 @@ protected:
     // Asks for a rebuild when the field is armed and flag is set.
     void ask(uint32_t flag, InvalidateMode mode = InvalidateMode::Queued);
     void write(model::PropertyValue value) { writer_.write(std::move(value)); }
+    // write() for a slot of a widget signal whose immediate rebuild may drop this field
+    // while the widget is still inside the signal: the widgets then go from the event loop.
+    void write_from_signal(model::PropertyValue value);
     PropertyWriter& writer() { return writer_; }
 
     // Follows the property: show_value() on each change, then asks for a rebuild.
@@ -87,6 +90,7 @@ private:
     bool did_invalidate_ = false;
     bool armed_ = false;
     bool editing_ = false;
+    bool in_signal_ = false;
 };
 
 } // namespace luma::lui

@@ -55,8 +55,9 @@ FilePickerField::FilePickerField(QString id, model::Property& property, const Ed
     set_widget(row);
     show_value();
     watch_property();
-    connect(edit_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { write(model::PropertyValue::string(text.toUtf8())); });
+    connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        write_from_signal(model::PropertyValue::string(text.toUtf8()));
+    });
     connect(button_, &QPushButton::clicked, this, &FilePickerField::browse);
 }
 

@@ -27,6 +27,8 @@ public:
          const engine::ProjectManager* racks = nullptr);
 
     QWidget* widget() const { return surface_.widget(); }
+    // Its fields' rebuild requests arrive through its invalidated signal.
+    Surface& surface() { return surface_; }
     void run_pass(engine::PropertySurface& owner) override;
 
 private:

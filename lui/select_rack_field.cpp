@@ -88,6 +88,10 @@ SelectRackField::SelectRackField(QString id, model::Property& property, const Ed
     connect(combo_, &QComboBox::activated, this, [this](int row) {
         write(model::PropertyValue::rack(model_->id_at(row)));
     });
+    // The combo box keeps its row through insertions, but not through the removal of the
+    // chosen rack, nor does it find a chosen rack that comes back.
+    connect(model_, &Model::rowsRemoved, this, &SelectRackField::show_value);
+    connect(model_, &Model::rowsInserted, this, &SelectRackField::show_value);
     connect(model_, &Model::rack_name_changed, this, [this](size_t index) {
         if (combo_->currentIndex() == int(index + 1))
             ask(RackRenamed);

@@ -5,6 +5,25 @@
 builders_seen seen;
 bool insert_label;
 const int32_t* select_values;
+int64_t radio_count;
+int32_t slider_step;
+bool watch_editing;
+bool enable_fields;
+uint32_t pick_flags;
+luma_store* picker_store;
+
+void builders_reset(void)
+{
+    memset(&seen, 0, sizeof seen);
+    insert_label = false;
+    select_values = NULL;
+    radio_count = 3;
+    slider_step = 5;
+    watch_editing = false;
+    enable_fields = true;
+    pick_flags = 21;
+    picker_store = NULL;
+}
 
 void build_identity(luma_ui* ui)
 {
@@ -40,6 +59,50 @@ void build_widgets(luma_ui* ui)
     seen.color = lui_color(ui, "color", "Colour", black);
     seen.path = lui_open_file(ui, "path", "File", "Text (*.txt)", "start.txt");
     seen.seconds = lui_float(ui, "!seconds", "Seconds", 1.0, 0.0, 100.0);
+    seen.folder = lui_open_folder(ui, "folder", "Folder", "/start");
+    seen.target = lui_save_file(ui, "target", "Save as", "Log (*.log)", "out.log");
+}
+
+void build_choices(luma_ui* ui)
+{
+    static const char* const options[] = {"zero", "one", "two", "three"};
+    static const int32_t values[] = {10, 20, 30};
+    ++seen.passes;
+    seen.radio = lui_radio_group(ui, "radio", "Radio", options, radio_count, 1);
+    seen.listed = lui_list(ui, "list", "List", options, values, 3, 20);
+    seen.level = lui_slider(ui, "level", "Level", 20, 0, 100, slider_step);
+    seen.notes = lui_text_area(ui, "notes", "Notes", "");
+}
+
+void build_editing(luma_ui* ui)
+{
+    ++seen.passes;
+    lui_int(ui, "count", "Count", 3, 0, 10);
+    seen.editing_int = watch_editing && lui_is_editing(ui);
+    lui_float(ui, "!seconds", "Seconds", 1.0, 0.0, 100.0);
+    seen.editing_float = watch_editing && lui_is_editing(ui);
+    lui_text(ui, "name", "Name", "");
+}
+
+void build_enabled(luma_ui* ui)
+{
+    ++seen.passes;
+    lui_text(ui, "name", "Name", "");
+    lui_start_group(ui, "Group");
+    lui_set_enabled(ui, enable_fields);
+    lui_int(ui, "count", "Count", 3, 0, 10);
+    lui_set_enabled(ui, enable_fields);
+    lui_end_group(ui);
+}
+
+void build_vanishing_picker(luma_ui* ui)
+{
+    const char* stored = luma_store_get_string(picker_store, "path");
+    ++seen.passes;
+    if (!stored || stored[0])
+        seen.path = lui_open_file(ui, "path", "File", "", "start.txt");
+    else
+        lui_label(ui, NULL, "No file");
 }
 
 void build_mistakes(luma_ui* ui)
@@ -81,7 +144,7 @@ void build_mistakes(luma_ui* ui)
         seen.clicks = -1;
 }
 
-static void* delay_create(luma_node* node)
+static void* node_create(luma_node* node)
 {
     return node;
 }
@@ -93,13 +156,28 @@ static void delay_build(void* instance, luma_ui* ui)
     seen.seconds = lui_float(ui, "!seconds", "Seconds", 1.0, 0.0, 100.0);
 }
 
-void builders_register(luma_load* load)
+static void pick_build(void* instance, luma_ui* ui)
+{
+    (void)instance;
+    ++seen.passes;
+    seen.rack = lui_select_rack(ui, "rack", "Rack");
+    lui_set_invalidate_mode(ui, pick_flags);
+    seen.rack_name = seen.rack ? luma_rack_name(seen.rack) : NULL;
+}
+
+static void register_kind(luma_load* load, const char* id, void (*build)(void*, luma_ui*))
 {
     luma_node_def def;
     memset(&def, 0, sizeof def);
-    def.id = "io.ostrand.delay";
-    def.name = "Delay";
-    def.create = delay_create;
-    def.build_ui = delay_build;
+    def.id = id;
+    def.name = id;
+    def.create = node_create;
+    def.build_ui = build;
     luma_register_node(load, &def);
+}
+
+void builders_register(luma_load* load)
+{
+    register_kind(load, "io.ostrand.delay", delay_build);
+    register_kind(load, "io.ostrand.pick", pick_build);
 }

@@ -1,99 +1,32 @@
 // The property UI builder: pages declared by C builders, driven by key and mouse events.
-#include "builders.h"
+#include "harness.h"
 
 #include "support/log_capture.h"
 
-#include "engine/node_manager.h"
-#include "engine/node_registry.h"
-#include "engine/project_manager.h"
-#include "engine/property_commands.h"
 #include "lui/file_picker_field.h"
-#include "lui/generate_context.h"
-#include "lui/page.h"
 #include "lui/texts.h"
-#include "model/project.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFormLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTest>
 
 using namespace luma;
 
-namespace {
-
-// A page over a collection of its own, with the collection's history, built by a C builder.
-struct Harness {
-    explicit Harness(void (*build)(luma_ui*), const QString& prefix = QStringLiteral("io.test."))
-        : surface(collection, prefix)
-    {
-        lui::attach_collection_page(surface, commands);
-        QObject::connect(&surface, &engine::PropertySurface::build,
-                         [build](lui::GenerateContext& context) {
-                             build(reinterpret_cast<luma_ui*>(&context));
-                         });
-        window.setLayout(new QVBoxLayout);
-        window.layout()->addWidget(page());
-        surface.rebuild();
-    }
-
-    QWidget* page() const { return lui::page_widget(surface); }
-    template <typename Widget>
-    Widget* find(const QString& id) const
-    {
-        QWidget* row = page()->findChild<QWidget*>(id);
-        if (auto* widget = qobject_cast<Widget*>(row))
-            return widget;
-        return row ? row->findChild<Widget*>() : nullptr;
-    }
-    QList<QWidget*> rows() const
-    {
-        QList<QWidget*> widgets;
-        auto* form = static_cast<QFormLayout*>(page()->layout());
-        for (int row = 0; row < form->rowCount(); ++row) {
-            QLayoutItem* item = form->itemAt(row, QFormLayout::FieldRole);
-            widgets << (item ? item->widget() : form->itemAt(row, QFormLayout::SpanningRole)->widget());
-        }
-        return widgets;
-    }
-    model::PropertyValue stored(const QString& key) const
-    {
-        const model::Property* property = collection.find(key);
-        return property ? property->value() : model::PropertyValue();
-    }
-    void show()
-    {
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
-
-    model::PropertyCollection collection;
-    engine::PropertyCollectionCommandManager commands{collection};
-    engine::PropertySurface surface;
-    QWidget window;
-};
-
-void settle() { QCoreApplication::processEvents(); }
-
-} // namespace
+using test::Harness;
+using test::NodeProject;
+using test::settle;
 
 class TestLui : public QObject {
     Q_OBJECT
 
 private slots:
-    void init()
-    {
-        seen = builders_seen{};
-        insert_label = false;
-        select_values = nullptr;
-    }
+    void init() { builders_reset(); }
 
     void keyed_fields_keep_widgets_and_anonymous_follow_order()
     {
@@ -200,33 +133,19 @@ private slots:
 
     void node_page_seeds_float_and_undoes_into_widget_and_builder()
     {
-        engine::NodeRegistry registry;
-        engine::PluginInfo plugin;
-        plugin.id = "io.ostrand";
-        luma_load load = registry.start_load(plugin);
-        builders_register(&load);
-        registry.commit(load);
-        model::Project project;
-        const QUuid rack = QUuid::createUuid(), node = QUuid::createUuid();
-        project.add_rack(rack, std::make_unique<model::Rack>());
-        project.profile().insert(0, rack);
         auto delay = std::make_unique<model::Node>("io.ostrand.delay");
         delay->properties().find_or_create("io.ostrand.delay.seconds")->set(
             model::PropertyValue::floating(2.5));
-        project.add_node(node, std::move(delay));
-        project.rack(rack)->children().insert(0, node);
-        engine::CommandManager commands;
-        engine::ProjectManager manager(project, registry, commands);
-        lui::attach_node_pages(manager);
+        NodeProject nodes(std::move(delay));
         settle();
         QCOMPARE(seen.seconds, 2.5);
 
         QWidget window;
         window.setLayout(new QVBoxLayout);
-        window.layout()->addWidget(lui::page_widget(manager.node_manager(node)->surface()));
+        window.layout()->addWidget(lui::page_widget(nodes.surface()));
         auto* undo = new QAction(&window);
         undo->setShortcut(QKeySequence::Undo);
-        QObject::connect(undo, &QAction::triggered, &commands, &engine::CommandManager::undo);
+        QObject::connect(undo, &QAction::triggered, &nodes.commands, &engine::CommandManager::undo);
         window.addAction(undo);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -239,12 +158,12 @@ private slots:
         QTest::keyClick(spin, Qt::Key_7);
         settle();
         QCOMPARE(seen.seconds, 7.0);
-        QCOMPARE(project.node(node)->properties().find("!seconds")->value(),
+        QCOMPARE(nodes.node().properties().find("!seconds")->value(),
                  model::PropertyValue::floating(7));
 
         QTest::keyClick(spin, Qt::Key_Z, Qt::ControlModifier);
         settle();
-        QVERIFY(!commands.can_undo());
+        QVERIFY(!nodes.commands.can_undo());
         QCOMPARE(spin->value(), 2.5);
         QCOMPARE(seen.seconds, 2.5);
     }
@@ -333,8 +252,33 @@ private slots:
         QCOMPARE(swatch->icon().pixmap(16, 16).toImage().pixelColor(8, 8).name().toUpper(), shown);
     }
 
+    void file_dialog_answers_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<lui::FilePickerField::Mode>("mode");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("filter");
+        using Mode = lui::FilePickerField::Mode;
+        QTest::newRow("open file") << "path" << Mode::OpenFile << "OpenFileField.Caption"
+                                   << "start.txt" << "Text (*.txt)";
+        QTest::newRow("folder") << "folder" << Mode::OpenFolder << "OpenFolderField.Caption"
+                                << "/start" << "";
+        QTest::newRow("save file") << "target" << Mode::SaveFile << "SaveFileField.Caption"
+                                   << "out.log" << "Log (*.log)";
+    }
     void file_dialog_answers()
     {
+        QFETCH(QString, key);
+        QFETCH(lui::FilePickerField::Mode, mode);
+        QFETCH(QString, caption);
+        QFETCH(QString, start);
+        QFETCH(QString, filter);
+        const QString id = "io.test." + key;
+        const auto returned = [&] {
+            const char* path = key == "path" ? seen.path : key == "folder" ? seen.folder : seen.target;
+            return QString::fromUtf8(path);
+        };
         QList<lui::FilePickerField::Request> requests;
         std::optional<QString> answer;
         const auto previous = lui::FilePickerField::set_file_dialog(
@@ -344,22 +288,26 @@ private slots:
             });
         Harness page(build_widgets);
         page.show();
-        auto* browse = page.find<QPushButton>("io.test.path");
+        auto* browse = page.find<QPushButton>(id);
         QTest::mouseClick(browse, Qt::LeftButton);
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests[0].mode, lui::FilePickerField::Mode::OpenFile);
-        QCOMPARE(requests[0].caption, lui::tr_text("OpenFileField.Caption"));
-        QCOMPARE(requests[0].start, "start.txt");
-        QCOMPARE(requests[0].filter, "Text (*.txt)");
+        QCOMPARE(requests[0].mode, mode);
+        QCOMPARE(requests[0].parent, browse);
+        QCOMPARE(requests[0].caption, lui::tr_text(caption.toUtf8().constData()));
+        QCOMPARE(requests[0].start, start);
+        QCOMPARE(requests[0].filter, filter);
         QVERIFY(!page.commands.can_undo());
-        QCOMPARE(QByteArray(seen.path), "start.txt");
+        QCOMPARE(returned(), start);
 
-        answer = "/tmp/chosen.txt";
+        answer = "/tmp/chosen";
         QTest::mouseClick(browse, Qt::LeftButton);
         // A path change rebuilds at once.
-        QCOMPARE(QByteArray(seen.path), "/tmp/chosen.txt");
-        QCOMPARE(page.find<QLineEdit>("io.test.path")->text(), "/tmp/chosen.txt");
+        QCOMPARE(returned(), "/tmp/chosen");
+        QCOMPARE(page.find<QLineEdit>(id)->text(), "/tmp/chosen");
+        QCOMPARE(page.stored(id), model::PropertyValue::string("/tmp/chosen"));
         QVERIFY(page.commands.can_undo());
+        QTest::mouseClick(browse, Qt::LeftButton);
+        QCOMPARE(requests[2].start, "/tmp/chosen");
         lui::FilePickerField::set_file_dialog(previous);
     }
 
