@@ -11,7 +11,7 @@ DisplayNode::~DisplayNode()
 
 void DisplayNode::name(char* buffer)
 {
-    write_name(buffer, tr("DisplayNode.Name"));
+    copy_to_buffer(tr("DisplayNode.Name"), buffer);
 }
 
 void DisplayNode::build(luma_ui* ui)

@@ -29,7 +29,7 @@ bool FileChangedNode::rewatch()
 
 void FileChangedNode::name(char* buffer)
 {
-    const QByteArray file = QFileInfo(QString::fromUtf8(path_)).fileName().toUtf8();
+    const QByteArray file = file_name(path_);
     luma_tr* text = luma_plugin_tr_arg(host(), key_ ? "OnFileChangedNode.Name.%1.%2" : "OnFileChangedNode.Name.%1");
     luma_tr_str(text, file.constData());
     if (key_)

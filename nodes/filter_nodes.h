@@ -27,6 +27,9 @@ private:
     double a_ = 0, b_ = 0;
 };
 
+// The file name part of a UTF-8 path, as UTF-8 (what the file kinds show in their names).
+QByteArray file_name(const QByteArray& path);
+
 // Whether value passes comparison type (0–8) against text, a and b.
 bool compare_passes(uint32_t type, const char* value, const QByteArray& text, double a, double b);
 

@@ -4,7 +4,7 @@ namespace luma::nodes {
 
 void ForkNode::name(char* buffer)
 {
-    write_name(buffer, name_);
+    copy_to_buffer(name_, buffer);
 }
 
 void ForkNode::build(luma_ui* ui)

@@ -4,7 +4,7 @@ namespace luma::nodes {
 
 void ForwardNode::name(char* buffer)
 {
-    write_name(buffer, rack_ ? luma_rack_name(rack_) : tr("ForwardNode.Name.None"));
+    copy_to_buffer(rack_ ? luma_rack_name(rack_) : tr("ForwardNode.Name.None"), buffer);
 }
 
 void ForwardNode::build(luma_ui* ui)

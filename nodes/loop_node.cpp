@@ -10,7 +10,7 @@ LoopNode::LoopNode(luma_node* node) : Node(node)
 
 void LoopNode::name(char* buffer)
 {
-    write_name(buffer, tr(stop_next_ ? "LoopNode.Name.NextStopped" : "LoopNode.Name"));
+    copy_to_buffer(tr(stop_next_ ? "LoopNode.Name.NextStopped" : "LoopNode.Name"), buffer);
 }
 
 void LoopNode::set_stop_next(bool stop_next)

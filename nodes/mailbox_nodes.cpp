@@ -9,7 +9,7 @@ void mailbox_name(char* buffer, const char* plain_key, const char* key,
                   const std::optional<QByteArray>& mailbox)
 {
     if (!mailbox) {
-        write_name(buffer, tr(plain_key));
+        copy_to_buffer(tr(plain_key), buffer);
         return;
     }
     luma_tr* text = luma_plugin_tr_arg(host(), key);

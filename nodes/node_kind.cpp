@@ -4,8 +4,6 @@
 
 #include <QFile>
 
-#include <algorithm>
-#include <cstring>
 
 namespace luma::nodes {
 
@@ -27,14 +25,6 @@ luma_plugin* host()
 const char* tr(const char* key)
 {
     return luma_plugin_tr(host(), key);
-}
-
-void write_name(char* buffer, QByteArrayView text)
-{
-    const size_t size = std::min<size_t>(size_t(text.size()), 255);
-    if (size)
-        std::memcpy(buffer, text.data(), size);
-    buffer[size] = '\0';
 }
 
 namespace detail {

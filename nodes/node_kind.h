@@ -7,6 +7,7 @@
 #pragma once
 
 #include "luma.h"
+#include "pluginhost/c_strings.h"
 
 #include <QByteArrayView>
 
@@ -55,7 +56,7 @@ luma_plugin* host();
 // The host translation of key; borrowed.
 const char* tr(const char* key);
 // Copies text into a 256-byte name buffer, cut at 255 bytes.
-void write_name(char* buffer, QByteArrayView text);
+using pluginhost::copy_to_buffer;
 
 namespace detail {
 void register_node(luma_load* load, const KindInfo& kind, luma_node_def def);

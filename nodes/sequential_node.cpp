@@ -10,7 +10,7 @@ SequentialNode::~SequentialNode()
 
 void SequentialNode::name(char* buffer)
 {
-    write_name(buffer, tr("SequentialNode.Name"));
+    copy_to_buffer(tr("SequentialNode.Name"), buffer);
 }
 
 void SequentialNode::on_event(luma_event* event)

@@ -4,7 +4,7 @@ namespace luma::nodes {
 
 void StopNode::name(char* buffer)
 {
-    write_name(buffer, tr("StopNode.Name"));
+    copy_to_buffer(tr("StopNode.Name"), buffer);
 }
 
 } // namespace luma::nodes

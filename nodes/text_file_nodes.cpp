@@ -5,14 +5,10 @@
 
 namespace luma::nodes {
 
-namespace {
-
 QByteArray file_name(const QByteArray& path)
 {
     return QFileInfo(QString::fromUtf8(path)).fileName().toUtf8();
 }
-
-} // namespace
 
 void ReadTextNode::name(char* buffer)
 {

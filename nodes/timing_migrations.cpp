@@ -11,7 +11,7 @@ bool pick_kind(const KindInfo (&kinds)[N], int32_t index, char* new_id)
 {
     if (index < 0 || size_t(index) >= N)
         return false;
-    write_name(new_id, kinds[index].id);
+    copy_to_buffer(kinds[index].id, new_id);
     return true;
 }
 
