@@ -15,6 +15,7 @@ function(luma_add_plugin id)
   add_library(${id} MODULE ${ARG_SOURCES} ${ARG_RESOURCES})
   set_target_properties(${id} PROPERTIES
     AUTORCC ON
+    INSTALL_RPATH ""
     OUTPUT_NAME ${id}
     LIBRARY_OUTPUT_DIRECTORY ${dir})
   target_link_libraries(${id} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,luma_sdk>" ${ARG_LIBS})
