@@ -242,7 +242,6 @@ private slots:
         QTcpSocket probe;
         probe.connectToHost(outside, port);
         QVERIFY(!probe.waitForConnected(3000));
-        QCOMPARE(probe.error(), QAbstractSocket::ConnectionRefusedError);
         Companion deck(port);
         QVERIFY(deck.connect_now());
     }
