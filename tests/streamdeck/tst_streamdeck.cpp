@@ -4,10 +4,13 @@
 #include "bridge_rig.h"
 
 #include "engine/node_manager.h"
+#include "engine/property_surface.h"
+#include "lui/page.h"
 #include "model/property_collection.h"
 #include "support/log_capture.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMessageBox>
 #include <QNetworkInterface>
 #include <QPushButton>
@@ -53,6 +56,14 @@ QMessageBox* shown_message_box()
     }
     return nullptr;
 }
+
+// Takes the URLs the desktop would open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void open(const QUrl& url) { urls << url; }
+    QList<QUrl> urls;
+};
 
 } // namespace
 
@@ -226,6 +237,32 @@ private slots:
                  QStringList({QStringLiteral("Stream deck server is listening on 127.0.0.1:%1").arg(port)}));
         Companion deck(port);
         QVERIFY(deck.connect_now());
+    }
+
+    void preferences_button_opens_the_companion_package()
+    {
+        NodeRig rig({{"R", {}}}, test::streamdeck_plugin(test::free_port()));
+        auto* plugin = reinterpret_cast<pluginhost::Plugin*>(rig.plugin("io.ostrand.streamdeck"));
+        engine::PropertySurface& surface = plugin->preferences->surface();
+        lui::attach_collection_page(surface, plugin->preferences->commands());
+        surface.invalidate();
+        QPushButton* install = nullptr;
+        QVERIFY(NodeRig::wait_for([&] {
+            for (QPushButton* button : lui::page_widget(surface)->findChildren<QPushButton*>()) {
+                if (button->text() == "Install the Stream Deck plugin")
+                    install = button;
+            }
+            return install != nullptr;
+        }));
+
+        UrlCatcher desktop;
+        QDesktopServices::setUrlHandler("file", &desktop, "open");
+        QTest::mouseClick(install, Qt::LeftButton);
+        const bool opened = NodeRig::wait_for([&] { return !desktop.urls.isEmpty(); });
+        QDesktopServices::unsetUrlHandler("file");
+        QVERIFY(opened);
+        QCOMPARE(desktop.urls, QList<QUrl>({QUrl::fromLocalFile(
+            QFileInfo(STREAMDECK_PLUGIN).path() + "/io.ostrand.streamdeck.streamDeckPlugin")}));
     }
 
     void listens_on_loopback_only()
