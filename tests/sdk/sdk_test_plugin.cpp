@@ -3,7 +3,8 @@
 //
 // Kinds: "user" holds a share of the client and is named after it ("client N", N counting
 // the clients made); "echo" fires {"echo": the incoming "id"} into its children and passes
-// the incoming event on; "long" keeps the default name, a 300-byte translation.
+// the incoming event on; "long" keeps the default name, a 300-byte translation. Nodes of the
+// retired kind "old" become "echo" nodes.
 #include "sdk/client_factory.h"
 #include "sdk/names.h"
 #include "sdk/node_kind.h"
@@ -89,6 +90,10 @@ void register_kinds(KindRegistrar& kinds)
     kinds.add<UserNode>();
     kinds.add<EchoNode>();
     kinds.add<LongNode>();
+    kinds.add_migration("io.example.sdktest.old", [](void*, luma_store*, char* new_id) {
+        copy_name(EchoNode::kind.id, new_id);
+        return true;
+    });
 }
 
 } // namespace luma::sdk

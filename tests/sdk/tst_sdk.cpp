@@ -37,9 +37,10 @@ class TestSdk : public QObject {
 private slots:
     void init() { reports.clear(); }
 
-    void plugin_and_kinds_are_described()
+    void plugin_kinds_and_migrations_are_registered()
     {
-        NodeRig rig({{"R", {{"u", user_kind}, {"e", "io.example.sdktest.echo"}}}},
+        NodeRig rig({{"R", {{"u", user_kind}, {"e", "io.example.sdktest.echo"},
+                            {"retired", "io.example.sdktest.old"}}}},
                     sdk_test_plugin());
         const auto* plugin = reinterpret_cast<pluginhost::Plugin*>(rig.plugin("io.example.sdktest"));
         QVERIFY(plugin);
@@ -52,6 +53,7 @@ private slots:
         QCOMPARE(rig.manager("e").instance()->definition().category, "Sources");
         QCOMPARE(rig.manager("e").instance()->decoration(), 41u & engine::NodeInstance::decoration_mask);
         QCOMPARE(rig.node_name("e"), "Echo");
+        QCOMPARE(rig.manager("retired").instance()->definition().id, "io.example.sdktest.echo");
     }
 
     void long_translated_name_is_cut_at_255_bytes()
