@@ -128,13 +128,15 @@ NodeRig::NodeRig(const QList<RackSpec>& racks, const RigPlugins& plugins)
     luma_load tests = registry_.start_load(test_info);
     test_kinds_register(&tests);
     registry_.commit(tests);
-    for (const QString& library : plugins.libraries) {
-        pluginhost::Discovery found = pluginhost::discover(library);
-        if (found.outcome != pluginhost::Discovery::accepted)
-            qFatal("the plugin %s does not load", qPrintable(library));
-        plugins_.add(std::move(found.plugin));
+    if (!plugins.libraries.isEmpty()) {
+        for (const QString& library : plugins.libraries) {
+            pluginhost::Discovery found = pluginhost::discover(library);
+            if (found.outcome != pluginhost::Discovery::accepted)
+                qFatal("the plugin %s does not load", qPrintable(library));
+            plugins_.add(std::move(found.plugin));
+        }
+        plugins_.initialize_all(registry_);
     }
-    plugins_.initialize_all(registry_);
     if (plugins.prepare)
         plugins.prepare(*this);
 
