@@ -104,6 +104,10 @@ private slots:
         deck.send("titleParametersDidChange", "ctx1",
                   {{"settings", QJsonObject{{"keyId", key_id}}}, {"title", "Go"}});
 
+        // With Lumawell not there yet, a press shows the key's alert.
+        deck.send("keyDown", "ctx1", {{"settings", QJsonObject{{"keyId", key_id}}}});
+        QCOMPARE(deck.take("showAlert", "ctx1").value("context"), "ctx1");
+
         LogCapture log(QtDebugMsg);
         NodeRig rig({{"R", {{"k", test::key_kind, {}, {{"p", "test.pass"}}}}}},
                     test::streamdeck_plugin(0));
