@@ -278,16 +278,21 @@ void SocketClient::set_url(const QByteArray& url)
     d->reconnect_timer.stop();
     d->socket.reset();
     d->set_closed_by_obs(false);
-    d->connect_socket();
+    if (url.isEmpty())
+        d->set_state(NoUrl);
+    else
+        d->connect_socket();
 }
 
 void SocketClient::set_password(const QByteArray& password)
 {
     d->password = password;
+    if (d->state == NoUrl)
+        return;
     if (d->closed_by_obs) {
         d->set_closed_by_obs(false);
         d->connect_socket();
-    } else if (d->state == NeedsPassword) {
+    } else if (d->state == NeedsPassword && !password.isEmpty()) {
         // OBS refused the previous password and closed: a fresh Hello brings a fresh challenge.
         if (d->socket && !d->challenge.isEmpty())
             d->authenticate();

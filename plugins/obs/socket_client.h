@@ -47,7 +47,7 @@ public:
     const QByteArray& password() const;
     ObsModel& model();
 
-    // host:port, used as typed after "ws://". A new URL reconnects.
+    // host:port, used as typed after "ws://". A new URL reconnects; an empty one disconnects.
     void set_url(const QByteArray& url);
     // Authenticates at once when OBS is waiting for a password.
     void set_password(const QByteArray& password);

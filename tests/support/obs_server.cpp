@@ -20,10 +20,10 @@ QJsonObject parse(const QString& text)
 
 } // namespace
 
-ObsServer::ObsServer(const QString& password)
+ObsServer::ObsServer(const QString& password, quint16 port)
     : password_(password), server_("obs test server", QWebSocketServer::NonSecureMode)
 {
-    server_.listen(QHostAddress::LocalHost);
+    server_.listen(QHostAddress::LocalHost, port);
     connect(&server_, &QWebSocketServer::newConnection, this, &ObsServer::on_connection);
 }
 
@@ -132,8 +132,7 @@ void ObsServer::on_message(QWebSocket* client, const QString& text)
     if (op == 6) {
         requests.append(data);
         emit request_received(data);
-        if (!unanswered_types.contains(data.value("requestType").toString()))
-            send(client, 7, answer(data));
+        send(client, 7, answer(data));
     } else if (op == 8) {
         QJsonArray results;
         for (const QJsonValue& request : data.value("requests").toArray()) {

@@ -29,8 +29,9 @@ public:
         QList<Item> items;
     };
 
-    // With a password the Hello carries a challenge and Identify must answer it.
-    explicit ObsServer(const QString& password = {});
+    // With a password the Hello carries a challenge and Identify must answer it. Port 0: a
+    // free one.
+    explicit ObsServer(const QString& password = {}, quint16 port = 0);
     ~ObsServer() override;
 
     QByteArray url() const;
@@ -53,8 +54,6 @@ public:
 
     // The next `count` requests of `type` fail with this code.
     void fail_next(const QString& type, int code, int count = 1);
-    // Requests of `type` are not answered (the connection stays open).
-    QStringList unanswered_types;
 
     void send_event(const QString& type, const QJsonObject& data);
     void send_text(const QString& text);
