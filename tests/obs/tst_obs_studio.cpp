@@ -1,7 +1,9 @@
-// The OBS client against a real OBS Studio (obs-websocket 5), headless on its own Xvfb:
-// scene switches, item visibility and muting change OBS's state, as read back over a second
-// websocket connection; a rename keeps the model id; OBS stopped and started again is
-// reconnected to with the same ids.
+// Against a real OBS Studio (obs-websocket 5), headless on its own Xvfb: racks with the OBS
+// plugin's nodes switch scenes, show and hide sources and mute inputs, as read back over a
+// websocket connection of the test's own; scene-entered and -left fire; a rename renames
+// the bound node; OBS stopped and started again is reconnected to, keeping the model's ids
+// (watched through a client of the test's own).
+#include "obs_rig.h"
 #include "obs_studio.h"
 #include "socket_client.h"
 
@@ -11,6 +13,7 @@
 #include <QUuid>
 #include <QWebSocket>
 
+using luma::test::NodeRig;
 using luma::test::ObsStudio;
 using obs::SocketClient;
 
@@ -81,18 +84,28 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void client_loads_obs_scenes_and_inputs();
-    void go_to_scene_switches_the_program_scene();
-    void scene_item_visibility_and_mute_reach_obs();
+    void go_to_scene_switches_obs_and_fires_entered_and_left();
+    void show_hide_and_mute_change_obs();
     void restarted_obs_is_reconnected_with_the_same_ids();
-    void scene_renamed_in_obs_keeps_its_id();
+    void scene_renamed_in_obs_renames_the_bound_node();
 
 private:
     bool wait_identified();
+    // Runs a rack and waits until its last node passed the event on.
+    bool run(const QString& rack);
 
     std::unique_ptr<ObsStudio> obs_;
     std::unique_ptr<SocketClient> client_;
+    std::unique_ptr<NodeRig> rig_;
     Probe probe_;
 };
+
+bool TestObsStudio::run(const QString& rack)
+{
+    const qsizetype before = rig_->log.size();
+    rig_->post(rack, "1");
+    return NodeRig::wait_for([&] { return rig_->log.size() > before; });
+}
 
 bool TestObsStudio::wait_identified()
 {
@@ -109,10 +122,28 @@ void TestObsStudio::initTestCase()
     client_->set_url(obs_->url());
     QVERIFY2(wait_identified(), qPrintable(obs_->log()));
     QVERIFY(probe_.open(obs_->url()));
+
+    const QString obs = QStringLiteral("io.ostrand.obs.");
+    const QList<QStringList> color_in_a{{"!scene", "string", "Scene A"}, {"!source", "string", "Color"}};
+    rig_ = std::make_unique<NodeRig>(
+        QList<luma::test::RackSpec>{
+            {"Go", {{"go", obs + "gotoscene", {{"!scene", "string", "Scene B"}}}, {"done_go", "test.pass"}}},
+            {"Back", {{"back", obs + "gotoscene", {{"!scene", "string", "Scene A"}}}, {"done_back", "test.pass"}}},
+            {"Watch", {{"in", obs + "sceneentered", {{"!scene", "string", "Scene B"}}, {{"entered", "test.pass"}}},
+                       {"out", obs + "sceneleft", {{"!scene", "string", "Scene B"}}, {{"left", "test.pass"}}}}},
+            {"Hide", {{"hide", obs + "hidesource", color_in_a}, {"done_hide", "test.pass"}}},
+            {"Show", {{"show", obs + "showsource", color_in_a}, {"done_show", "test.pass"}}},
+            {"Mute", {{"mute", obs + "mutesource", {{"!source", "string", "Media"}}}, {"done_mute", "test.pass"}}},
+            {"Unmute", {{"unmute", obs + "unmutesource", {{"!source", "string", "Media"}}}, {"done_unmute", "test.pass"}}},
+            {"Bound", {{"bound", obs + "ifsceneactive", {{"!scene", "string", "Scene B"}}}}}},
+        luma::test::obs_plugin(obs_->url()));
+    // The plugin's own client has OBS's scenes and items.
+    QVERIFY(NodeRig::wait_for([&] { return luma::test::picker_choice(*rig_, "hide", 1) == "Color"; }, obs_start_ms));
 }
 
 void TestObsStudio::cleanupTestCase()
 {
+    rig_.reset();
     client_.reset();
     obs_.reset();
 }
@@ -130,32 +161,36 @@ void TestObsStudio::client_loads_obs_scenes_and_inputs()
     QVERIFY(!model.is_recording_active());
 }
 
-void TestObsStudio::go_to_scene_switches_the_program_scene()
+void TestObsStudio::go_to_scene_switches_obs_and_fires_entered_and_left()
 {
-    QSignalSpy changed(&client_->model(), &obs::ObsModel::program_scene_changed);
-    client_->set_current_program_scene("Scene B");
-    QTRY_COMPARE(changed.size(), 1);
-    QCOMPARE(changed[0][0].toInt(), client_->model().scene_id("Scene A"));
-    QCOMPARE(client_->model().program_scene(), client_->model().scene_id("Scene B"));
-    QCOMPARE(probe_.ask("GetCurrentProgramScene").value("currentProgramSceneName").toString(),
-             QString("Scene B"));
+    rig_->log.clear();
+    QVERIFY(run("Go"));
+    QTRY_COMPARE(probe_.ask("GetCurrentProgramScene").value("currentProgramSceneName").toString(), QString("Scene B"));
+    QVERIFY(NodeRig::wait_for([&] { return rig_->log.contains("entered:event:"); }));
+    QCOMPARE(rig_->last_keys.value("entered"), QStringList({"left scene=Scene A", "entered scene=Scene B"}));
+
+    QVERIFY(run("Back"));
+    QVERIFY(NodeRig::wait_for([&] { return rig_->log.contains("left:event:"); }));
+    QCOMPARE(rig_->last_keys.value("left"), QStringList({"left scene=Scene B", "entered scene=Scene A"}));
+    QCOMPARE(probe_.ask("GetCurrentProgramScene").value("currentProgramSceneName").toString(), QString("Scene A"));
 }
 
-void TestObsStudio::scene_item_visibility_and_mute_reach_obs()
+void TestObsStudio::show_hide_and_mute_change_obs()
 {
-    const obs::ObsModel& model = client_->model();
-    const int color_item = model.scene(model.scene_id("Scene A"))->items[0].scene_item_id;
-    const QJsonObject item{{"sceneName", "Scene A"}, {"sceneItemId", color_item}};
+    const QJsonObject color_item{{"sceneName", "Scene A"},
+                                 {"sceneItemId", probe_.ask("GetSceneItemId", {{"sceneName", "Scene A"}, {"sourceName", "Color"}})
+                                                     .value("sceneItemId").toInt()}};
+    const auto enabled = [&] { return probe_.ask("GetSceneItemEnabled", color_item).value("sceneItemEnabled").toBool(); };
+    const auto muted = [&] { return probe_.ask("GetInputMute", {{"inputName", "Media"}}).value("inputMuted").toBool(); };
 
-    client_->set_scene_item_enabled("Scene A", color_item, false);
-    client_->set_input_mute("Media", true);
-    QTRY_VERIFY(!probe_.ask("GetSceneItemEnabled", item).value("sceneItemEnabled").toBool(true));
-    QTRY_VERIFY(probe_.ask("GetInputMute", {{"inputName", "Media"}}).value("inputMuted").toBool());
-
-    client_->set_scene_item_enabled("Scene A", color_item, true);
-    client_->set_input_mute("Media", false);
-    QTRY_VERIFY(probe_.ask("GetSceneItemEnabled", item).value("sceneItemEnabled").toBool());
-    QTRY_VERIFY(!probe_.ask("GetInputMute", {{"inputName", "Media"}}).value("inputMuted").toBool(true));
+    QVERIFY(run("Hide"));
+    QTRY_VERIFY(!enabled());
+    QVERIFY(run("Mute"));
+    QTRY_VERIFY(muted());
+    QVERIFY(run("Show"));
+    QTRY_VERIFY(enabled());
+    QVERIFY(run("Unmute"));
+    QTRY_VERIFY(!muted());
 }
 
 void TestObsStudio::restarted_obs_is_reconnected_with_the_same_ids()
@@ -175,16 +210,23 @@ void TestObsStudio::restarted_obs_is_reconnected_with_the_same_ids()
     QCOMPARE(model.input_id("Media"), media);
     QTRY_COMPARE(model.scene(a)->status, quint32(obs::Entry::ItemsLoaded));
     QVERIFY(probe_.open(obs_->url()));
+
+    // The plugin reconnected too: its racks act on the new OBS.
+    QVERIFY(NodeRig::wait_for([&] { return !rig_->labels("go").contains("Connecting to OBS…"); }, obs_start_ms));
+    QVERIFY(run("Go"));
+    QTRY_COMPARE(probe_.ask("GetCurrentProgramScene").value("currentProgramSceneName").toString(), QString("Scene B"));
 }
 
-void TestObsStudio::scene_renamed_in_obs_keeps_its_id()
+void TestObsStudio::scene_renamed_in_obs_renames_the_bound_node()
 {
     const obs::ObsModel& model = client_->model();
     const int b = model.scene_id("Scene B");
+    QCOMPARE(rig_->node_name("bound"), QString(R"(If scene "Scene B" is active)"));
     probe_.ask("SetSceneName", {{"sceneName", "Scene B"}, {"newSceneName", "Outro"}});
     QTRY_COMPARE(model.scene_id("Outro"), b);
     QCOMPARE(model.scene_id("Scene B"), -1);
+    QVERIFY(NodeRig::wait_for([&] { return rig_->node_name("bound") == R"(If scene "Outro" is active)"; }));
 }
 
-QTEST_GUILESS_MAIN(TestObsStudio)
+QTEST_MAIN(TestObsStudio)
 #include "tst_obs_studio.moc"
