@@ -61,8 +61,11 @@ void NameTable::rename(const QByteArray& old_name, const QByteArray& new_name)
     const int id = id_of(old_name);
     if (id < 0)
         return;
-    // A reference loaded while OBS was away may already hold the new name; the renamed
-    // entry, which OBS has, wins it.
+    // Another entry may hold the new name: a reference loaded while OBS was away, or one OBS
+    // no longer has. The renamed entry, which OBS has, wins the name.
+    const int holder = id_of(new_name);
+    if (holder >= 0 && holder != id && order_.removeOne(holder))
+        mark_absent(entries_[holder]);
     ids_.remove(old_name);
     ids_.insert(new_name, id);
     entries_[id].name = new_name;
