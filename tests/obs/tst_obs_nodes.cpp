@@ -88,6 +88,7 @@ private slots:
     void migrations();
     void status_line_and_preferences_follow_the_client();
     void refused_password_is_not_saved();
+    void last_node_gone_releases_the_connection();
 };
 
 void TestObsNodes::actions_send_their_requests_data()
@@ -480,6 +481,23 @@ void TestObsNodes::refused_password_is_not_saved()
         return test::obs_preference_labels(rig).value(0) == "OBS asks for the websocket server's password.";
     }));
     QCOMPARE(test::saved_obs_password(rig), QByteArray(""));
+}
+
+void TestObsNodes::last_node_gone_releases_the_connection()
+{
+    ObsServer server;
+    NodeRig rig({{"R", {{"go", kind + "gotoscene"}}}}, test::obs_plugin(server.url()));
+    QVERIFY(NodeRig::wait_for([&] { return test::obs_preference_labels(rig).value(0) == "Connected to OBS."; }));
+    QCOMPARE(server.client_count(), 1);
+
+    rig.remove_node("R", "go");
+    QVERIFY(NodeRig::wait_for([&] {
+        return test::obs_preference_labels(rig).value(0) == "No OBS node is in use, so there is no connection to OBS.";
+    }));
+    QVERIFY(NodeRig::wait_for([&] { return server.client_count() == 0; }));
+    // The URL stays for the next node.
+    rig.add_node("R", "again", kind + "gotoscene");
+    QVERIFY(NodeRig::wait_for([&] { return test::obs_preference_labels(rig).value(0) == "Connected to OBS."; }));
 }
 
 QTEST_MAIN(TestObsNodes)
