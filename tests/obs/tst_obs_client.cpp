@@ -63,6 +63,15 @@ bool connect_loaded(SocketClient& client, ObsServer& server)
     });
 }
 
+// A client connected to a filled server, with everything loaded once start() returns true.
+struct Connected {
+    ObsServer server;
+    SocketClient client;
+
+    Connected() { fill(server); }
+    bool start() { return connect_loaded(client, server); }
+};
+
 } // namespace
 
 class TestObsClient : public QObject {
@@ -192,10 +201,9 @@ void TestObsClient::session_ended_by_obs_user_waits_for_new_settings()
 
 void TestObsClient::reconnects_after_disconnect_keeping_ids()
 {
-    ObsServer server;
-    fill(server);
-    SocketClient client;
-    QVERIFY(connect_loaded(client, server));
+    Connected connected;
+    QVERIFY(connected.start());
+    auto& [server, client] = connected;
     const int scene_b = client.model().scene_id("Scene B");
     const int media = client.model().input_id("Media");
 
@@ -240,10 +248,9 @@ void TestObsClient::first_answers_fill_the_model()
 
 void TestObsClient::one_pass_of_requests_goes_out_as_one_batch()
 {
-    ObsServer server;
-    fill(server);
-    SocketClient client;
-    QVERIFY(connect_loaded(client, server));
+    Connected connected;
+    QVERIFY(connected.start());
+    auto& [server, client] = connected;
     QTest::qWait(50);
     server.messages.clear();
 
@@ -283,10 +290,9 @@ void TestObsClient::requests_wait_for_identification()
 
 void TestObsClient::not_ready_is_retried_a_second_later()
 {
-    ObsServer server;
-    fill(server);
-    SocketClient client;
-    QVERIFY(connect_loaded(client, server));
+    Connected connected;
+    QVERIFY(connected.start());
+    auto& [server, client] = connected;
     server.fail_next("SetCurrentProgramScene", 207);
 
     LogCapture log(QtInfoMsg);
@@ -317,11 +323,10 @@ void TestObsClient::other_failures_are_dropped()
 
 void TestObsClient::scene_renamed_deleted_and_recreated_keeps_its_id()
 {
-    ObsServer server;
-    fill(server);
-    SocketClient client;
+    Connected connected;
+    QVERIFY(connected.start());
+    auto& [server, client] = connected;
     obs::ObsModel& model = client.model();
-    QVERIFY(connect_loaded(client, server));
     const int a = model.scene_id("Scene A");
     QSignalSpy scenes_changed(&model, &obs::ObsModel::scenes_changed);
 
@@ -412,11 +417,10 @@ void TestObsClient::partial_updates()
     QFETCH(QStringList, scene_a_items);
     QFETCH(QStringList, inputs);
 
-    ObsServer server;
-    fill(server);
-    SocketClient client;
+    Connected connected;
+    QVERIFY(connected.start());
+    auto& [server, client] = connected;
     obs::ObsModel& model = client.model();
-    QVERIFY(connect_loaded(client, server));
     const int color = model.input_id("Color");
 
     server.send_event(event, data);
@@ -459,10 +463,9 @@ void TestObsClient::bad_messages_are_logged_and_ignored()
     QFETCH(QString, message);
     QFETCH(QStringList, warnings);
 
-    ObsServer server;
-    fill(server);
-    SocketClient client;
-    QVERIFY(connect_loaded(client, server));
+    Connected connected;
+    QVERIFY(connected.start());
+    auto& [server, client] = connected;
     LogCapture log;
     server.send_text(message);
     // The connection still works: a request after the bad message is answered.
