@@ -1,6 +1,7 @@
 #include "model_updates.h"
 
 #include <QJsonArray>
+#include <QtDebug>
 
 
 namespace obs {
@@ -92,8 +93,12 @@ QByteArrayList apply_response(ObsModel& model, const QString& request_type,
 QByteArrayList apply_event(ObsModel& model, const QString& event_type, const QJsonObject& data)
 {
     const auto handler = event_handlers().constFind(event_type);
-    if (handler == event_handlers().cend())
+    if (handler == event_handlers().cend()) {
+        // The subscribed groups bring many events the model has no use for (volume changes
+        // while a slider moves): debug level keeps them out of the log file.
+        qDebug("OBS: ignoring event %s", qUtf8Printable(event_type));
         return {};
+    }
     (*handler)(model, data);
     // A new scene's items are asked for as after the full scene list.
     return event_type == "SceneCreated" ? QByteArrayList{text(data, "sceneName")} : QByteArrayList{};

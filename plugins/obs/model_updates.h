@@ -13,7 +13,7 @@ namespace obs {
 QByteArrayList apply_response(ObsModel& model, const QString& request_type,
                               const QJsonObject& data, const QByteArray& tag);
 
-// One event (op 5); unknown event types change nothing.
+// One event (op 5); unknown event types are logged (debug) and change nothing.
 QByteArrayList apply_event(ObsModel& model, const QString& event_type, const QJsonObject& data);
 
 } // namespace obs
