@@ -36,13 +36,17 @@ struct OutputAction {
 };
 
 inline constexpr OutputAction start_recording{
-    {"io.ostrand.obs.startrecording", "StartRecordingNode.Name", luma::sdk::Category::actions}, "StartRecord"};
+    {"io.ostrand.obs.startrecording", "StartRecordingNode.Name", luma::sdk::Category::actions},
+    "StartRecord"};
 inline constexpr OutputAction stop_recording{
-    {"io.ostrand.obs.stoprecording", "StopRecordingNode.Name", luma::sdk::Category::actions}, "StopRecord"};
+    {"io.ostrand.obs.stoprecording", "StopRecordingNode.Name", luma::sdk::Category::actions},
+    "StopRecord"};
 inline constexpr OutputAction start_streaming{
-    {"io.ostrand.obs.startstreaming", "StartStreamingNode.Name", luma::sdk::Category::actions}, "StartStream"};
+    {"io.ostrand.obs.startstreaming", "StartStreamingNode.Name", luma::sdk::Category::actions},
+    "StartStream"};
 inline constexpr OutputAction stop_streaming{
-    {"io.ostrand.obs.stopstreaming", "StopStreamingNode.Name", luma::sdk::Category::actions}, "StopStream"};
+    {"io.ostrand.obs.stopstreaming", "StopStreamingNode.Name", luma::sdk::Category::actions},
+    "StopStream"};
 
 class OutputActionNode : public ObsNode {
 public:

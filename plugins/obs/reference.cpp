@@ -127,14 +127,15 @@ Reference load_source_reference(luma_store* store, ObsModel& model, const Refere
     const QByteArray old_text = luma_store_get_string(store, kind.key);
     constexpr char marker[] = "\x7f";
     luma_store_set_string(store, kind.key, marker);
-    if (luma_store_has_string(store, "source") && QByteArray(luma_store_get_string(store, "source")) == marker) {
-        if (had_int)
-            luma_store_set_int(store, kind.key, old_int);
-        else
-            luma_store_set_string(store, kind.key, old_text.constData());
-    } else {
+    // Only the marker reads back when "source" itself is missing.
+    const bool has_retired = !luma_store_has_string(store, "source") ||
+                             QByteArray(luma_store_get_string(store, "source")) != marker;
+    if (has_retired)
         luma_store_set_string(store, kind.key, retired_reference(store, "source").constData());
-    }
+    else if (had_int)
+        luma_store_set_int(store, kind.key, old_int);
+    else
+        luma_store_set_string(store, kind.key, old_text.constData());
     return load_reference(store, model, kind);
 }
 

@@ -60,9 +60,10 @@ void SocketClient::Impl::connect_socket()
     connect(s, &QWebSocket::textMessageReceived, this, &Impl::on_text);
     connect(s, &QWebSocket::disconnected, this, &Impl::on_disconnected);
     // Qt 6.4 names this signal error().
-    connect(s, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [s](QAbstractSocket::SocketError error) {
-        qWarning("OBS socket error: %s (%i)", qUtf8Printable(s->errorString()), int(error));
-    });
+    connect(s, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+            [s](QAbstractSocket::SocketError error) {
+                qWarning("OBS socket error: %s (%i)", qUtf8Printable(s->errorString()), int(error));
+            });
     s->open(QUrl(QString::fromUtf8("ws://" + url)));
 }
 
@@ -101,8 +102,8 @@ void SocketClient::Impl::send(int op, const QJsonObject& data)
 {
     if (!socket || (state != Identified && op != 1))
         return;
-    socket->sendTextMessage(
-        QString::fromUtf8(QJsonDocument(QJsonObject{{"op", op}, {"d", data}}).toJson(QJsonDocument::Compact)));
+    const QJsonObject message{{"op", op}, {"d", data}};
+    socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
 }
 
 void SocketClient::Impl::flush()
@@ -277,6 +278,7 @@ void SocketClient::set_url(const QByteArray& url)
     d->url = url;
     d->reconnect_timer.stop();
     d->socket.reset();
+    d->authentication_required = false;
     d->set_closed_by_obs(false);
     if (url.isEmpty())
         d->set_state(NoUrl);
@@ -293,7 +295,8 @@ void SocketClient::set_password(const QByteArray& password)
         d->set_closed_by_obs(false);
         d->connect_socket();
     } else if (d->state == NeedsPassword && !password.isEmpty()) {
-        // OBS refused the previous password and closed: a fresh Hello brings a fresh challenge.
+        // OBS waits on this connection: answer its challenge. After refusing a password it
+        // closed the connection: a fresh Hello brings a fresh challenge.
         if (d->socket && !d->challenge.isEmpty())
             d->authenticate();
         else
