@@ -59,10 +59,12 @@ void SocketClient::Impl::connect_socket()
             [] { qInfo("OBS socket connected, waiting for hello"); });
     connect(s, &QWebSocket::textMessageReceived, this, &Impl::on_text);
     connect(s, &QWebSocket::disconnected, this, &Impl::on_disconnected);
-    // Qt 6.4 names this signal error().
+    // Qt 6.4 names this signal error(). A refused connection (code 0) is OBS not running,
+    // which the reconnect loop meets every two seconds: not worth a warning each time.
     connect(s, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
             [s](QAbstractSocket::SocketError error) {
-                qWarning("OBS socket error: %s (%i)", qUtf8Printable(s->errorString()), int(error));
+                if (error != QAbstractSocket::ConnectionRefusedError)
+                    qWarning("OBS socket error: %s (%i)", qUtf8Printable(s->errorString()), int(error));
             });
     s->open(QUrl(QString::fromUtf8("ws://" + url)));
 }
