@@ -80,7 +80,7 @@ bool ObsStudio::is_installed()
            QFile::exists("/usr/lib/x86_64-linux-gnu/obs-plugins/obs-websocket.so");
 }
 
-bool ObsStudio::start()
+bool ObsStudio::start(const QString& password)
 {
     if (display_name_.isEmpty() && !start_display())
         return false;
@@ -97,8 +97,11 @@ bool ObsStudio::start()
     obs_.setWorkingDirectory(home_.path());
     obs_.setProcessChannelMode(QProcess::MergedChannels);
     obs_.setStandardOutputFile(home_.path() + "/obs-output.txt", QIODevice::Append);
-    obs_.start("obs", {"--multi", "--disable-missing-files-check", "--websocket_port",
-                       QString::number(port_), "--websocket_ipv4_only"});
+    QStringList arguments{"--multi", "--disable-missing-files-check", "--websocket_port",
+                          QString::number(port_), "--websocket_ipv4_only"};
+    if (!password.isEmpty())
+        arguments << "--websocket_password" << password;
+    obs_.start("obs", arguments);
     if (!obs_.waitForStarted(start_timeout_ms)) {
         error_ = "OBS did not start: " + obs_.errorString();
         return false;

@@ -21,8 +21,9 @@ public:
     ObsStudio(const ObsStudio&) = delete;
     ObsStudio& operator=(const ObsStudio&) = delete;
 
-    // False when OBS did not start; then error() says why.
-    bool start();
+    // False when OBS did not start; then error() says why. With a password, OBS's websocket
+    // server demands authentication.
+    bool start(const QString& password = {});
     void stop();
     QByteArray url() const;
     const QString& error() const { return error_; }

@@ -88,6 +88,7 @@ private slots:
     void show_hide_and_mute_change_obs();
     void restarted_obs_is_reconnected_with_the_same_ids();
     void scene_renamed_in_obs_renames_the_bound_node();
+    void password_of_obs_is_asked_for_and_accepted();
 
 private:
     bool wait_identified();
@@ -226,6 +227,24 @@ void TestObsStudio::scene_renamed_in_obs_renames_the_bound_node()
     QTRY_COMPARE(model.scene_id("Outro"), b);
     QCOMPARE(model.scene_id("Scene B"), -1);
     QVERIFY(NodeRig::wait_for([&] { return rig_->node_name("bound") == R"(If scene "Outro" is active)"; }));
+}
+
+void TestObsStudio::password_of_obs_is_asked_for_and_accepted()
+{
+    obs_->stop();
+    QVERIFY2(obs_->start("s3cret ü"), qPrintable(obs_->error()));
+    QVERIFY(QTest::qWaitFor([&] { return client_->state() == SocketClient::NeedsPassword; }, obs_start_ms));
+    client_->set_password("s3cret ü");
+    QVERIFY2(wait_identified(), qPrintable(obs_->log()));
+
+    // The plugin's page asks for it; confirmed preferences hand it over.
+    QVERIFY(NodeRig::wait_for([&] {
+        return luma::test::obs_preference_labels(*rig_).value(0) == "OBS asks for the websocket server's password.";
+    }));
+    luma_store_set_string(luma::test::obs_preferences(*rig_), "password", "s3cret ü");
+    luma::test::confirm_obs_preferences(*rig_);
+    QVERIFY(NodeRig::wait_for([&] { return luma::test::obs_preference_labels(*rig_).value(0) == "Connected to OBS."; }));
+    QCOMPARE(luma::test::saved_obs_password(*rig_), QByteArray("s3cret ü"));
 }
 
 QTEST_MAIN(TestObsStudio)
