@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QJsonDocument>
+#include <QSet>
 #include <QUuid>
 
 namespace obs {
@@ -235,6 +236,12 @@ void SocketClient::Impl::on_disconnected()
         !reason.isEmpty())
         qWarning("OBS socket closed by OBS: %i %s", code, qUtf8Printable(reason));
     authentication_required = false;
+    // What went out on this connection will never be answered; queued requests wait for the
+    // next one.
+    QSet<QString> queued;
+    for (const QJsonValue& request : std::as_const(pending))
+        queued.insert(request.toObject().value("requestId").toString());
+    in_flight.removeIf([&](const auto& entry) { return !queued.contains(entry.key()); });
     // Drop the socket once its own signal handling is over.
     QWebSocket* old = socket.release();
     old->disconnect(this);
