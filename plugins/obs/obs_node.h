@@ -32,12 +32,12 @@ private:
     QObject receiver_;
 };
 
-// A node kind made of a node class and one row of its table (spec.kind names the kind).
-template <class NodeClass, const auto& spec>
-class SpecKind : public NodeClass {
+// A node kind made of a node class and one row of its table (row.kind names the kind).
+template <class NodeClass, const auto& row>
+class RowKind : public NodeClass {
 public:
-    static constexpr const luma::sdk::Kind& kind = spec.kind;
-    explicit SpecKind(luma_node* node) : NodeClass(node, spec) {}
+    static constexpr const luma::sdk::Kind& kind = row.kind;
+    explicit RowKind(luma_node* node) : NodeClass(node, row) {}
 };
 
 } // namespace obs

@@ -18,29 +18,29 @@ std::unique_ptr<PluginState> make_state()
 void register_kinds(KindRegistrar& kinds)
 {
     using namespace obs;
-    kinds.add<SpecKind<OutputSourceNode, on_recording_started>>();
-    kinds.add<SpecKind<OutputSourceNode, on_recording_stopped>>();
-    kinds.add<SpecKind<OutputSourceNode, on_stream_started>>();
-    kinds.add<SpecKind<OutputSourceNode, on_stream_stopped>>();
+    kinds.add<RowKind<OutputSourceNode, on_recording_started>>();
+    kinds.add<RowKind<OutputSourceNode, on_recording_stopped>>();
+    kinds.add<RowKind<OutputSourceNode, on_stream_started>>();
+    kinds.add<RowKind<OutputSourceNode, on_stream_stopped>>();
     kinds.add<SceneEnteredNode>();
     kinds.add<SceneLeftNode>();
     kinds.add<GetCurrentSceneNode>();
     kinds.add<GoToSceneNode>();
     kinds.add<IfSceneActiveNode>();
-    kinds.add<SpecKind<ItemVisibilityNode, show_source>>();
-    kinds.add<SpecKind<ItemVisibilityNode, hide_source>>();
-    kinds.add<SpecKind<InputActionNode, mute_source>>();
-    kinds.add<SpecKind<InputActionNode, unmute_source>>();
-    kinds.add<SpecKind<InputActionNode, play_media>>();
-    kinds.add<SpecKind<InputActionNode, pause_media>>();
-    kinds.add<SpecKind<InputActionNode, stop_media>>();
-    kinds.add<SpecKind<InputActionNode, restart_media>>();
-    kinds.add<SpecKind<InputActionNode, next_media>>();
-    kinds.add<SpecKind<InputActionNode, previous_media>>();
-    kinds.add<SpecKind<OutputActionNode, start_recording>>();
-    kinds.add<SpecKind<OutputActionNode, stop_recording>>();
-    kinds.add<SpecKind<OutputActionNode, start_streaming>>();
-    kinds.add<SpecKind<OutputActionNode, stop_streaming>>();
+    kinds.add<RowKind<ItemVisibilityNode, show_source>>();
+    kinds.add<RowKind<ItemVisibilityNode, hide_source>>();
+    kinds.add<RowKind<InputActionNode, mute_source>>();
+    kinds.add<RowKind<InputActionNode, unmute_source>>();
+    kinds.add<RowKind<InputActionNode, play_media>>();
+    kinds.add<RowKind<InputActionNode, pause_media>>();
+    kinds.add<RowKind<InputActionNode, stop_media>>();
+    kinds.add<RowKind<InputActionNode, restart_media>>();
+    kinds.add<RowKind<InputActionNode, next_media>>();
+    kinds.add<RowKind<InputActionNode, previous_media>>();
+    kinds.add<RowKind<OutputActionNode, start_recording>>();
+    kinds.add<RowKind<OutputActionNode, stop_recording>>();
+    kinds.add<RowKind<OutputActionNode, start_streaming>>();
+    kinds.add<RowKind<OutputActionNode, stop_streaming>>();
     register_migrations(kinds);
 }
 

@@ -27,7 +27,7 @@ inline constexpr OutputSource on_stream_stopped{
 
 class OutputSourceNode : public ObsNode {
 public:
-    OutputSourceNode(luma_node* node, const OutputSource& spec);
+    OutputSourceNode(luma_node* node, const OutputSource& row);
 };
 
 struct OutputAction {
@@ -50,13 +50,13 @@ inline constexpr OutputAction stop_streaming{
 
 class OutputActionNode : public ObsNode {
 public:
-    OutputActionNode(luma_node* node, const OutputAction& spec) : ObsNode(node, spec.kind), spec_(spec) {}
+    OutputActionNode(luma_node* node, const OutputAction& row) : ObsNode(node, row.kind), row_(row) {}
 
     void build(luma_ui* ui) override { status_line(ui); }
     void on_event(luma_event* event) override;
 
 private:
-    const OutputAction& spec_;
+    const OutputAction& row_;
 };
 
 } // namespace obs

@@ -2,17 +2,17 @@
 
 namespace obs {
 
-ItemVisibilityNode::ItemVisibilityNode(luma_node* node, const ItemVisibility& spec)
-    : ObsNode(node, spec.kind), spec_(spec)
+ItemVisibilityNode::ItemVisibilityNode(luma_node* node, const ItemVisibility& row)
+    : ObsNode(node, row.kind), row_(row)
 {
 }
 
 void ItemVisibilityNode::name(char* buffer)
 {
     if (!scene_.is_set() || !source_.is_set())
-        write_name(buffer, spec_.none_key, {});
+        write_name(buffer, row_.none_key, {});
     else
-        write_name(buffer, spec_.name_key,
+        write_name(buffer, row_.name_key,
                    {label_of(scene_, model(), true), label_of(source_, model(), false)});
 }
 
@@ -42,7 +42,7 @@ void ItemVisibilityNode::on_event(luma_event* event)
                                      ? obs.input(item.source_id)->name == source_name
                                      : item.source_id == source_.id;
             if (matches) {
-                client().set_scene_item_enabled(scene->name, item.scene_item_id, spec_.enabled);
+                client().set_scene_item_enabled(scene->name, item.scene_item_id, row_.enabled);
                 break;
             }
         }
@@ -62,23 +62,23 @@ void ItemVisibilityNode::save(luma_store* store)
     save_reference(store, model(), source_reference, source_);
 }
 
-InputActionNode::InputActionNode(luma_node* node, const InputAction& spec)
-    : ObsNode(node, spec.kind), spec_(spec)
+InputActionNode::InputActionNode(luma_node* node, const InputAction& row)
+    : ObsNode(node, row.kind), row_(row)
 {
 }
 
 void InputActionNode::name(char* buffer)
 {
     if (input_.is_set())
-        write_name(buffer, spec_.name_key, {label_of(input_, model(), false)});
+        write_name(buffer, row_.name_key, {label_of(input_, model(), false)});
     else
-        write_name(buffer, spec_.none_key, {});
+        write_name(buffer, row_.none_key, {});
 }
 
 void InputActionNode::build(luma_ui* ui)
 {
     status_line(ui);
-    input_ = pick(ui, model(), *spec_.reference, input_);
+    input_ = pick(ui, model(), *row_.reference, input_);
     refresh_name();
 }
 
@@ -86,22 +86,22 @@ void InputActionNode::on_event(luma_event* event)
 {
     const QByteArray input = resolve(input_, model(), false, event);
     if (!input.isEmpty()) {
-        if (spec_.media_action)
-            client().trigger_media_input_action(input, QString::fromLatin1(spec_.media_action));
+        if (row_.media_action)
+            client().trigger_media_input_action(input, QString::fromLatin1(row_.media_action));
         else
-            client().set_input_mute(input, spec_.muted);
+            client().set_input_mute(input, row_.muted);
     }
     to_parent(event);
 }
 
 void InputActionNode::load(luma_store* store)
 {
-    input_ = load_source_reference(store, model(), *spec_.reference);
+    input_ = load_source_reference(store, model(), *row_.reference);
 }
 
 void InputActionNode::save(luma_store* store)
 {
-    save_reference(store, model(), *spec_.reference, input_);
+    save_reference(store, model(), *row_.reference, input_);
 }
 
 } // namespace obs

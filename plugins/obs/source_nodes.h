@@ -23,7 +23,7 @@ inline constexpr ItemVisibility hide_source{
 
 class ItemVisibilityNode : public ObsNode {
 public:
-    ItemVisibilityNode(luma_node* node, const ItemVisibility& spec);
+    ItemVisibilityNode(luma_node* node, const ItemVisibility& row);
 
     void name(char* buffer) override;
     void build(luma_ui* ui) override;
@@ -32,7 +32,7 @@ public:
     void save(luma_store* store) override;
 
 private:
-    const ItemVisibility& spec_;
+    const ItemVisibility& row_;
     Reference scene_;
     Reference source_;
 };
@@ -79,7 +79,7 @@ inline constexpr InputAction previous_media{
 
 class InputActionNode : public ObsNode {
 public:
-    InputActionNode(luma_node* node, const InputAction& spec);
+    InputActionNode(luma_node* node, const InputAction& row);
 
     void name(char* buffer) override;
     void build(luma_ui* ui) override;
@@ -88,7 +88,7 @@ public:
     void save(luma_store* store) override;
 
 private:
-    const InputAction& spec_;
+    const InputAction& row_;
     Reference input_;
 };
 
