@@ -17,6 +17,13 @@ void rebuild_page()
     luma_plugin_invalidate_preferences(luma::sdk::handle());
 }
 
+// OBS refused the password: the page's copy goes too, or confirming the preferences (which
+// saving them does first) would hand it back and save it.
+void forget_password()
+{
+    luma_store_set_string(luma_plugin_preferences_store(luma::sdk::handle()), "password", "");
+}
+
 const char* state_text(int state)
 {
     switch (state) {
@@ -38,6 +45,7 @@ extern "C" LUMA_ENTRY void lplugin_postload()
         if (obs::SocketClient* client = factory.client()) {
             QObject::connect(client, &obs::SocketClient::state_changed, &factory, rebuild_page);
             QObject::connect(client, &obs::SocketClient::closed_by_obs_changed, &factory, rebuild_page);
+            QObject::connect(client, &obs::SocketClient::password_rejected, &factory, forget_password);
         }
     });
 }

@@ -481,6 +481,12 @@ void TestObsNodes::refused_password_is_not_saved()
         return test::obs_preference_labels(rig).value(0) == "OBS asks for the websocket server's password.";
     }));
     QCOMPARE(test::saved_obs_password(rig), QByteArray(""));
+    // Saving the preferences confirms them first: the refused password must not come back.
+    QCOMPARE(QByteArray(luma_store_get_string(test::obs_preferences(rig), "password")), QByteArray(""));
+    test::confirm_obs_preferences(rig);
+    QCOMPARE(test::saved_obs_password(rig), QByteArray(""));
+    QTest::qWait(300);
+    QCOMPARE(server.identify_texts.size(), 1);
 }
 
 void TestObsNodes::last_node_gone_releases_the_connection()
