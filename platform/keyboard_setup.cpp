@@ -1,5 +1,6 @@
 #include "keyboard_setup.h"
 
+#include "keyboard_evdev.h"
 #include "keyboard_x11.h"
 
 #include <QtGlobal>
@@ -26,6 +27,11 @@ SessionFacts probe_session()
     facts.wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
                     || qgetenv("XDG_SESSION_TYPE") == "wayland";
     facts.x11 = !facts.wayland && x11_display_opens();
+    // Only where X11 cannot serve: opening every input device is not free.
+    if (!facts.x11) {
+        facts.input_readable = can_read_keyboards();
+        facts.uinput_writable = can_write_uinput();
+    }
     return facts;
 }
 
@@ -38,6 +44,13 @@ KeyboardSetup setup_for(const SessionFacts& facts)
         auto x11 = std::make_shared<X11Keyboard>();
         setup.watch = ways.watch == WatchWay::x11 ? x11 : nullptr;
         setup.send = ways.send == SendWay::x11 ? x11 : nullptr;
+    }
+    if (ways.watch == WatchWay::evdev || ways.send == SendWay::uinput) {
+        auto evdev = std::make_shared<EvdevKeyboard>(kernel_evdev_layer());
+        if (ways.watch == WatchWay::evdev)
+            setup.watch = evdev;
+        if (ways.send == SendWay::uinput)
+            setup.send = evdev;
     }
     setup.portal = ways.watch == WatchWay::portal;
     return setup;

@@ -8,6 +8,7 @@
 #include "nodes/keyboard_service.h"
 #include "platform/keyboard_setup.h"
 #include "platform/keyboard_simulated.h"
+#include "platform/keyboard_x11.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -58,6 +59,7 @@ private slots:
     void cleanup();
     void combinations_data();
     void combinations();
+    void every_named_key_has_a_keysym();
     void combination_test_data();
     void combination_test();
     void hotkey_fires_once_per_press_and_only_with_its_modifiers();
@@ -118,6 +120,16 @@ void TestKeyboardNodes::combinations()
     QCOMPARE(combination.has_value(), key >= 0);
     if (combination)
         QCOMPARE(*combination, (nodes::Combination{uint32_t(key), uint32_t(modifiers)}));
+}
+
+void TestKeyboardNodes::every_named_key_has_a_keysym()
+{
+    for (int qt_key = Qt::Key_Escape; qt_key <= Qt::Key_Play; ++qt_key) {
+        if (const auto key = nodes::virtual_key(qt_key))
+            QVERIFY2(platform::keysyms_of(*key)[0] != 0, qPrintable(QKeySequence(qt_key).toString()));
+    }
+    for (int character = ' '; character < 0x7F; ++character)
+        QVERIFY2(platform::keysyms_of(*nodes::virtual_key(character))[0] != 0, qPrintable(QChar(character)));
 }
 
 void TestKeyboardNodes::combination_test_data()
