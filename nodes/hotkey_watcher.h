@@ -5,7 +5,7 @@
 // first registration, sleeps while nothing is registered, and ends with the object.
 #pragma once
 
-#include "key_table.h"
+#include "hotkey_source.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -20,18 +20,16 @@ class KeyboardBackend;
 
 namespace luma::nodes {
 
-class HotkeyWatcher {
+class HotkeyWatcher : public HotkeySource {
 public:
-    using Callback = void (*)(void* node, bool pressed);
-
     explicit HotkeyWatcher(std::shared_ptr<platform::KeyboardBackend> keyboard);
-    ~HotkeyWatcher();
+    ~HotkeyWatcher() override;
     HotkeyWatcher(const HotkeyWatcher&) = delete;
     HotkeyWatcher& operator=(const HotkeyWatcher&) = delete;
 
     // Watches combination (taken as released) for node; returns the registration id.
-    uint64_t add(Combination combination, void* node, Callback callback);
-    void remove(uint64_t id);
+    uint64_t add(Combination combination, void* node, Callback callback) override;
+    void remove(uint64_t id) override;
     // The polling interval; the next poll uses it.
     void set_interval(int32_t ms) { interval_ms_ = ms; }
 

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QKeySequence>
+#include <QMetaObject>
 
 #include <deque>
 #include <mutex>
@@ -13,29 +14,34 @@
 
 namespace luma::nodes {
 
-class HotkeyWatcher;
+class HotkeySource;
 class KeySender;
 
 // Fires its children when its combination goes down anywhere on the desktop.
 class OnHotkeyNode : public Node {
 public:
     static constexpr KindInfo kind{"io.ostrand.onhotkey", "OnHotkeyNode.Name", "NodeCategory.Sources", "hotkey.png", 41};
-    using Node::Node;
+    explicit OnHotkeyNode(luma_node* node);
     ~OnHotkeyNode() override;
     void name(char* buffer) override;
     void build(luma_ui* ui) override;
 
 private:
+    // The line at the top of the page: why hotkeys cannot work, or what the desktop made of
+    // this one; null for none.
+    QByteArray status() const;
     void set_editing(bool editing);
     void watch();
     void unwatch();
-    // Watcher thread, under the watcher's mutex.
+    // Watcher thread, under the watcher's mutex (main thread for the portal).
     static void changed(void* node, bool pressed);
 
     QByteArray hotkey_;
     bool counted_ = false;
-    HotkeyWatcher* watcher_ = nullptr;
+    HotkeySource* source_ = nullptr;
     std::optional<uint64_t> registration_;
+    // The page shows what the desktop answered.
+    QMetaObject::Connection portal_answers_;
 };
 
 // Presses and releases its combination; in the wait modes the event goes on when the keys

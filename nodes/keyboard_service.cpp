@@ -2,6 +2,7 @@
 
 #include "hotkey_watcher.h"
 #include "key_sender.h"
+#include "portal_hotkeys.h"
 
 #include "platform/keyboard_setup.h"
 
@@ -16,7 +17,8 @@ struct Service {
     std::atomic<int32_t> poll_ms = 16;
     std::atomic<int32_t> gap_ms = 50;
     std::atomic<int32_t> editing = 0;
-    std::unique_ptr<HotkeyWatcher> watcher;
+    std::unique_ptr<HotkeySource> hotkeys;
+    HotkeyWatcher* watcher = nullptr; // when hotkeys is the watcher
     std::unique_ptr<KeySender> sender;
 };
 
@@ -29,17 +31,21 @@ Service& service()
 
 } // namespace
 
-HotkeyWatcher* hotkey_watcher()
+HotkeySource* hotkey_source()
 {
     Service& s = service();
-    if (!s.watcher) {
-        const auto& keyboard = platform::keyboard_setup().watch;
-        if (!keyboard)
-            return nullptr;
-        s.watcher = std::make_unique<HotkeyWatcher>(keyboard);
-        s.watcher->set_interval(s.poll_ms);
+    if (s.hotkeys)
+        return s.hotkeys.get();
+    const platform::KeyboardSetup& keyboard = platform::keyboard_setup();
+    if (keyboard.watch) {
+        auto watcher = std::make_unique<HotkeyWatcher>(keyboard.watch);
+        watcher->set_interval(s.poll_ms);
+        s.watcher = watcher.get();
+        s.hotkeys = std::move(watcher);
+    } else if (keyboard.portal) {
+        s.hotkeys = std::make_unique<PortalHotkeys>(keyboard.portal);
     }
-    return s.watcher.get();
+    return s.hotkeys.get();
 }
 
 KeySender* key_sender()
@@ -71,7 +77,8 @@ void set_send_gap(int32_t ms)
 
 void stop_keyboard_threads()
 {
-    service().watcher.reset();
+    service().watcher = nullptr;
+    service().hotkeys.reset();
     service().sender.reset();
 }
 

@@ -1,4 +1,5 @@
-// The process's keyboard service: the hotkey watcher and the key sender, each created with
+// The process's keyboard service: the hotkey watcher (or the portal's hotkeys) and the key
+// sender, each created with
 // the first node that needs it over the session's keyboard (platform::keyboard_setup()), the
 // timing from the application preferences, and the count of hotkey fields being edited.
 // Main thread, except edit_count() (any thread).
@@ -8,11 +9,11 @@
 
 namespace luma::nodes {
 
-class HotkeyWatcher;
+class HotkeySource;
 class KeySender;
 
-// The watcher; null when the session's keyboard cannot be polled.
-HotkeyWatcher* hotkey_watcher();
+// The watcher, or the desktop's shortcut portal; null when hotkeys cannot work here.
+HotkeySource* hotkey_source();
 // The sender; null when keys cannot be sent in this session.
 KeySender* key_sender();
 
@@ -20,8 +21,9 @@ KeySender* key_sender();
 void set_poll_interval(int32_t ms);
 void set_send_gap(int32_t ms);
 
-// Ends both threads; the next use makes them anew over the keyboard then set up. At exit,
-// and for tests that change the keyboard; no node may hold a registration or job.
+// Ends both threads and lets go of the portal; the next use makes them anew over the
+// keyboard then set up. At exit, and for tests that change the keyboard; no node may hold a
+// registration or job.
 void stop_keyboard_threads();
 
 // The on-hotkey nodes whose hotkey field has keyboard focus; no hotkey fires while above 0.

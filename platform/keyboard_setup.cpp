@@ -1,6 +1,7 @@
 #include "keyboard_setup.h"
 
 #include "keyboard_evdev.h"
+#include "keyboard_portal.h"
 #include "keyboard_x11.h"
 
 #include <QtGlobal>
@@ -32,6 +33,8 @@ SessionFacts probe_session()
         facts.input_readable = can_read_keyboards();
         facts.uinput_writable = can_write_uinput();
     }
+    facts.portal = facts.wayland && !facts.input_readable
+                   && portal_offers_shortcuts(QDBusConnection::sessionBus());
     return facts;
 }
 
@@ -52,7 +55,8 @@ KeyboardSetup setup_for(const SessionFacts& facts)
         if (ways.send == SendWay::uinput)
             setup.send = evdev;
     }
-    setup.portal = ways.watch == WatchWay::portal;
+    if (ways.watch == WatchWay::portal)
+        setup.portal = std::make_shared<ShortcutPortal>(QDBusConnection::sessionBus());
     return setup;
 }
 

@@ -13,6 +13,8 @@
 
 namespace luma::platform {
 
+class ShortcutPortal;
+
 enum class WatchWay { x11, evdev, portal, none };
 enum class SendWay { x11, uinput, none };
 
@@ -35,7 +37,7 @@ KeyboardWays choose_ways(const SessionFacts& facts);
 struct KeyboardSetup {
     std::shared_ptr<KeyboardBackend> watch; // polled for hotkeys; null when not
     std::shared_ptr<KeyboardBackend> send;  // presses keys; null when keys cannot be sent
-    bool portal = false;                    // hotkeys through the desktop's shortcut portal
+    std::shared_ptr<ShortcutPortal> portal; // hotkeys through the desktop's shortcut portal
     bool wayland = false;
 };
 

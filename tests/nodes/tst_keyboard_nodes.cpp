@@ -80,7 +80,7 @@ private:
 void TestKeyboardNodes::init()
 {
     keyboard_ = std::make_shared<platform::SimulatedKeyboard>();
-    platform::set_keyboard_setup({keyboard_, keyboard_, false, false});
+    platform::set_keyboard_setup({keyboard_, keyboard_, nullptr, false});
     nodes::set_poll_interval(5);
     nodes::set_send_gap(50);
 }
@@ -305,7 +305,7 @@ void TestKeyboardNodes::without_keyboard_the_pages_say_why()
     // The events still go on.
     rig.post("R", "e1");
     QVERIFY(rig.wait_for([&] { return events(rig) == QStringList({"After:event:e1"}); }));
-    platform::set_keyboard_setup({nullptr, nullptr, false, true});
+    platform::set_keyboard_setup({nullptr, nullptr, nullptr, true});
     NodeRig wayland({{"R", {on_hotkey("Hot", "Ctrl+K", "A")}}});
     QVERIFY(wayland.labels("Hot").value(0).contains("Wayland"));
 }

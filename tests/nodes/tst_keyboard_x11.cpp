@@ -80,7 +80,7 @@ void TestKeyboardX11::initTestCase()
     }));
     display_ = ':' + server_.readLine().trimmed();
     auto x11 = std::make_shared<platform::X11Keyboard>(display_);
-    platform::set_keyboard_setup({x11, x11, false, false});
+    platform::set_keyboard_setup({x11, x11, nullptr, false});
     nodes::set_poll_interval(5);
 }
 
