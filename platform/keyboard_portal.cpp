@@ -103,10 +103,8 @@ ShortcutPortal::ShortcutPortal(QDBusConnection bus) : bus_(std::move(bus))
 {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
-    bus_.connect(service, path, interface, QStringLiteral("Activated"), this,
-                 SLOT(on_activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-    bus_.connect(service, path, interface, QStringLiteral("Deactivated"), this,
-                 SLOT(on_deactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    bus_.connect(service, path, interface, QStringLiteral("Activated"), this, SLOT(on_activated(QDBusMessage)));
+    bus_.connect(service, path, interface, QStringLiteral("Deactivated"), this, SLOT(on_deactivated(QDBusMessage)));
 }
 
 ShortcutPortal::~ShortcutPortal()
@@ -200,16 +198,24 @@ void ShortcutPortal::finish(bool refused)
     emit bound();
 }
 
-void ShortcutPortal::on_activated(const QDBusObjectPath& session, const QString& id, qulonglong, const QVariantMap&)
+std::optional<QString> ShortcutPortal::shortcut_of(const QDBusMessage& signal) const
 {
-    if (session.path() == session_)
-        emit activated(id);
+    const QList<QVariant> args = signal.arguments();
+    if (args.size() < 2 || qdbus_cast<QDBusObjectPath>(args[0]).path() != session_ || session_.isEmpty())
+        return std::nullopt;
+    return args[1].toString();
 }
 
-void ShortcutPortal::on_deactivated(const QDBusObjectPath& session, const QString& id, qulonglong, const QVariantMap&)
+void ShortcutPortal::on_activated(const QDBusMessage& signal)
 {
-    if (session.path() == session_)
-        emit deactivated(id);
+    if (const auto id = shortcut_of(signal))
+        emit activated(*id);
+}
+
+void ShortcutPortal::on_deactivated(const QDBusMessage& signal)
+{
+    if (const auto id = shortcut_of(signal))
+        emit deactivated(*id);
 }
 
 bool portal_offers_shortcuts(QDBusConnection bus)

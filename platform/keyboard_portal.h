@@ -10,10 +10,14 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QHash>
 #include <QObject>
 #include <QVariantMap>
+
+#include <functional>
+#include <optional>
 
 namespace luma::platform {
 
@@ -42,12 +46,13 @@ signals:
     void bound();
 
 private slots:
-    void on_activated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
-                      const QVariantMap& options);
-    void on_deactivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
-                        const QVariantMap& options);
+    // (o session, s shortcut, t timestamp, a{sv} options)
+    void on_activated(const QDBusMessage& signal);
+    void on_deactivated(const QDBusMessage& signal);
 
 private:
+    // The shortcut of a signal of the current session.
+    std::optional<QString> shortcut_of(const QDBusMessage& signal) const;
     // Calls method with args; the portal's Response then goes to done (stale answers of an
     // older bind() are dropped).
     void request(const QString& method, QList<QVariant> args, QVariantMap options,
