@@ -75,6 +75,16 @@ void set_send_gap(int32_t ms)
         service().sender->set_gap(ms);
 }
 
+int32_t poll_interval()
+{
+    return service().poll_ms;
+}
+
+int32_t send_gap()
+{
+    return service().gap_ms;
+}
+
 void stop_keyboard_threads()
 {
     service().watcher = nullptr;

@@ -20,6 +20,8 @@ KeySender* key_sender();
 // The polling interval and the gap between sent jobs, now and for threads made later.
 void set_poll_interval(int32_t ms);
 void set_send_gap(int32_t ms);
+int32_t poll_interval();
+int32_t send_gap();
 
 // Ends both threads and lets go of the portal; the next use makes them anew over the
 // keyboard then set up. At exit, and for tests that change the keyboard; no node may hold a
