@@ -136,9 +136,11 @@ void KeySender::run()
                 return;
             lock.lock();
         }
-        wake_.wait(lock);
+        // Checked before the wait too: the owner may have asked to stop before this thread
+        // first ran, and its wake-up would be lost.
         if (stop_requested(0))
             return;
+        wake_.wait(lock);
     }
 }
 

@@ -4,6 +4,8 @@
 
 #include "engine/node_instance.h"
 #include "engine/node_manager.h"
+#include "nodes/hotkey_watcher.h"
+#include "nodes/key_sender.h"
 #include "nodes/key_table.h"
 #include "nodes/keyboard_service.h"
 #include "platform/keyboard_setup.h"
@@ -72,6 +74,7 @@ private slots:
     void names_and_decoration();
     void without_keyboard_the_pages_say_why();
     void nodes_go_while_jobs_wait_and_the_watcher_polls();
+    void threads_end_when_stopped_before_they_ran();
 
 private:
     std::shared_ptr<platform::SimulatedKeyboard> keyboard_;
@@ -325,6 +328,19 @@ void TestKeyboardNodes::nodes_go_while_jobs_wait_and_the_watcher_polls()
         rig.reset();
         nodes::stop_keyboard_threads();
         init();
+    }
+}
+
+void TestKeyboardNodes::threads_end_when_stopped_before_they_ran()
+{
+    // A skipped job and a removed registration leave nothing to do: the threads go straight
+    // to sleep, and must still see a stop that came before they first ran.
+    keyboard_->set_down(ctrl, true);
+    keyboard_->set_down(key_k, true);
+    for (int i = 0; i < 50; ++i) {
+        nodes::KeySender(keyboard_).queue({key_k, nodes::modifier::ctrl}, 10);
+        nodes::HotkeyWatcher watcher(keyboard_);
+        watcher.remove(watcher.add({key_k, nodes::modifier::ctrl}, nullptr, [](void*, bool) {}));
     }
 }
 
