@@ -5,25 +5,17 @@
 #include <QtGlobal>
 
 #include <algorithm>
-#include <chrono>
 
 namespace luma::nodes {
 
 HotkeyWatcher::HotkeyWatcher(std::shared_ptr<platform::KeyboardBackend> keyboard)
     : keyboard_(std::move(keyboard))
 {
-    stop_.lock();
 }
 
 HotkeyWatcher::~HotkeyWatcher()
 {
-    stop_.unlock();
-    {
-        std::lock_guard lock(mutex_);
-        wake_.notify_all();
-    }
-    if (thread_.joinable())
-        thread_.join();
+    thread_.stop(mutex_, wake_);
 }
 
 uint64_t HotkeyWatcher::add(Combination combination, void* node, Callback callback)
@@ -32,8 +24,7 @@ uint64_t HotkeyWatcher::add(Combination combination, void* node, Callback callba
     const uint64_t id = next_id_++;
     watched_.push_back({combination, false});
     registrations_.push_back({id, node, callback});
-    if (!thread_.joinable())
-        thread_ = std::thread([this] { run(); });
+    thread_.start([this] { run(); });
     wake_.notify_all();
     return id;
 }
@@ -47,14 +38,6 @@ void HotkeyWatcher::remove(uint64_t id)
         return;
     watched_.erase(watched_.begin() + (found - registrations_.begin()));
     registrations_.erase(found);
-}
-
-bool HotkeyWatcher::stop_requested(int32_t ms)
-{
-    if (!stop_.try_lock_for(std::chrono::milliseconds(ms)))
-        return false;
-    stop_.unlock();
-    return true;
 }
 
 void HotkeyWatcher::run()
@@ -75,13 +58,13 @@ void HotkeyWatcher::run()
             lock.unlock();
             // At 0 ms the poll would take a whole core; a millisecond is as fast as a
             // keyboard needs.
-            if (stop_requested(std::max(interval_ms_.load(), 1)))
+            if (thread_.stop_requested(std::max(interval_ms_.load(), 1)))
                 return;
             lock.lock();
         }
         // Checked before the wait too: the owner may have asked to stop before this thread
         // first ran, and its wake-up would be lost.
-        if (stop_requested(0))
+        if (thread_.stop_requested(0))
             return;
         wake_.wait(lock);
     }

@@ -6,12 +6,12 @@
 #pragma once
 
 #include "hotkey_source.h"
+#include "worker_thread.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace luma::platform {
@@ -52,13 +52,11 @@ private:
     std::atomic<int32_t> interval_ms_ = 16;
     std::mutex mutex_;
     std::condition_variable wake_;
-    // Held by the owner while the thread may run.
-    std::timed_mutex stop_;
     uint64_t next_id_ = 0;
     // Index for index.
     std::vector<Watched> watched_;
     std::vector<Registration> registrations_;
-    std::thread thread_;
+    WorkerThread thread_;
 };
 
 } // namespace luma::nodes

@@ -4,25 +4,17 @@
 
 #include <QtGlobal>
 
-#include <chrono>
 
 namespace luma::nodes {
 
 KeySender::KeySender(std::shared_ptr<platform::KeyboardBackend> keyboard)
     : keyboard_(std::move(keyboard))
 {
-    stop_.lock();
 }
 
 KeySender::~KeySender()
 {
-    stop_.unlock();
-    {
-        std::lock_guard lock(mutex_);
-        wake_.notify_all();
-    }
-    if (thread_.joinable())
-        thread_.join();
+    thread_.stop(mutex_, wake_);
 }
 
 uint64_t KeySender::queue(Combination combination, uint32_t hold_ms, Callbacks callbacks)
@@ -32,8 +24,7 @@ uint64_t KeySender::queue(Combination combination, uint32_t hold_ms, Callbacks c
     jobs_.push_back({id, combination, hold_ms});
     if (callbacks.on_pressed || callbacks.on_released || callbacks.on_skipped)
         callbacks_.emplace(id, callbacks);
-    if (!thread_.joinable())
-        thread_ = std::thread([this] { run(); });
+    thread_.start([this] { run(); });
     wake_.notify_all();
     return id;
 }
@@ -60,14 +51,6 @@ void KeySender::call(uint64_t job, Callback Callbacks::*which, Last last)
     }
     if (callbacks.*which)
         (callbacks.*which)(callbacks.context, job);
-}
-
-bool KeySender::stop_requested(int64_t ms)
-{
-    if (!stop_.try_lock_for(std::chrono::milliseconds(ms)))
-        return false;
-    stop_.unlock();
-    return true;
 }
 
 std::vector<uint32_t> KeySender::press(platform::Keyboard& keyboard, const Combination& combination)
@@ -121,7 +104,7 @@ void KeySender::run()
                                                         : std::vector<uint32_t>();
             lock.unlock();
             call(job.id, &Callbacks::on_pressed, Last::no);
-            const bool stopping = stop_requested(job.hold_ms);
+            const bool stopping = thread_.stop_requested(job.hold_ms);
             lock.lock();
             // Keys are let go even when the program ends during the hold: a modifier left
             // down would stay down for the whole desktop.
@@ -132,13 +115,13 @@ void KeySender::run()
                 return;
             lock.unlock();
             call(job.id, &Callbacks::on_released, Last::yes);
-            if (stop_requested(gap_ms_))
+            if (thread_.stop_requested(gap_ms_))
                 return;
             lock.lock();
         }
         // Checked before the wait too: the owner may have asked to stop before this thread
         // first ran, and its wake-up would be lost.
-        if (stop_requested(0))
+        if (thread_.stop_requested(0))
             return;
         wake_.wait(lock);
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "key_table.h"
+#include "worker_thread.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -14,7 +15,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace luma::platform {
@@ -59,7 +59,6 @@ private:
     enum class Last { no, yes };
 
     void run();
-    bool stop_requested(int64_t ms);
     // Runs one callback of job with the mutex released; Last::yes drops the job's callbacks.
     void call(uint64_t job, Callback Callbacks::*which, Last last);
     // Puts down the keys of combination not down yet; returns them in press order.
@@ -72,12 +71,10 @@ private:
     // Held while a callback runs, so that forget() can wait for it.
     std::mutex calling_;
     std::condition_variable wake_;
-    // Held by the owner while the thread may run.
-    std::timed_mutex stop_;
     uint64_t next_id_ = 0;
     std::deque<Job> jobs_;
     std::map<uint64_t, Callbacks> callbacks_;
-    std::thread thread_;
+    WorkerThread thread_;
 };
 
 } // namespace luma::nodes

@@ -1,0 +1,39 @@
+#include "worker_thread.h"
+
+#include <chrono>
+
+namespace luma::nodes {
+
+WorkerThread::~WorkerThread()
+{
+    if (!stopped_)
+        stop_.unlock();
+}
+
+void WorkerThread::start(std::function<void()> run)
+{
+    if (!thread_.joinable())
+        thread_ = std::thread(std::move(run));
+}
+
+void WorkerThread::stop(std::mutex& mutex, std::condition_variable& wake)
+{
+    stopped_ = true;
+    stop_.unlock();
+    {
+        std::lock_guard lock(mutex);
+        wake.notify_all();
+    }
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool WorkerThread::stop_requested(int64_t ms)
+{
+    if (!stop_.try_lock_for(std::chrono::milliseconds(ms)))
+        return false;
+    stop_.unlock();
+    return true;
+}
+
+} // namespace luma::nodes
