@@ -119,11 +119,8 @@ void KeySender::run()
                 return;
             lock.lock();
         }
-        // Checked before the wait too: the owner may have asked to stop before this thread
-        // first ran, and its wake-up would be lost.
-        if (thread_.stop_requested(0))
+        if (thread_.sleep(lock, wake_))
             return;
-        wake_.wait(lock);
     }
 }
 

@@ -36,4 +36,14 @@ bool WorkerThread::stop_requested(int64_t ms)
     return true;
 }
 
+bool WorkerThread::sleep(std::unique_lock<std::mutex>& lock, std::condition_variable& wake)
+{
+    // Checked before the wait too: the owner may have asked to stop before this thread first
+    // ran, and its wake-up would be lost.
+    if (stop_requested(0))
+        return true;
+    wake.wait(lock);
+    return stop_requested(0);
+}
+
 } // namespace luma::nodes

@@ -25,6 +25,9 @@ public:
     void stop(std::mutex& mutex, std::condition_variable& wake);
     // Waits up to ms for the stop lock; true when the thread is to end.
     bool stop_requested(int64_t ms);
+    // Waits on wake without time limit (lock holds the mutex stop() notifies under); true
+    // when the thread is to end.
+    bool sleep(std::unique_lock<std::mutex>& lock, std::condition_variable& wake);
 
 private:
     std::timed_mutex stop_;
