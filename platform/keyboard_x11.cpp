@@ -148,6 +148,10 @@ X11Keyboard::X11Keyboard(QByteArray display) : display_(std::move(display))
 
 std::unique_ptr<Keyboard> X11Keyboard::open()
 {
+    // libXtst makes its per-process extension record on first use without a lock: two
+    // threads opening at once would each make one.
+    static std::mutex opening;
+    std::lock_guard lock(opening);
     Display* display = XOpenDisplay(display_.isEmpty() ? nullptr : display_.constData());
     if (!display)
         return nullptr;
