@@ -6,6 +6,8 @@
 
 #include "platform/keyboard_setup.h"
 
+#include <QCoreApplication>
+
 #include <atomic>
 #include <memory>
 
@@ -22,11 +24,18 @@ struct Service {
     std::unique_ptr<KeySender> sender;
 };
 
-// Destroyed at exit, which stops the threads.
 Service& service()
 {
     static Service instance;
     return instance;
+}
+
+// The threads and the portal go with the application object, while the displays and buses
+// they use are still there.
+void stop_with_the_application()
+{
+    static const bool registered = (qAddPostRoutine(stop_keyboard_threads), true);
+    (void)registered;
 }
 
 } // namespace
@@ -36,6 +45,7 @@ HotkeySource* hotkey_source()
     Service& s = service();
     if (s.hotkeys)
         return s.hotkeys.get();
+    stop_with_the_application();
     const platform::KeyboardSetup& keyboard = platform::keyboard_setup();
     if (keyboard.watch) {
         auto watcher = std::make_unique<HotkeyWatcher>(keyboard.watch);
@@ -52,6 +62,7 @@ KeySender* key_sender()
 {
     Service& s = service();
     if (!s.sender) {
+        stop_with_the_application();
         const auto& keyboard = platform::keyboard_setup().send;
         if (!keyboard)
             return nullptr;

@@ -4,6 +4,7 @@
 #include "keyboard_portal.h"
 #include "keyboard_x11.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 
 #include <X11/Xlib.h>
@@ -13,6 +14,12 @@
 namespace luma::platform {
 
 namespace {
+
+std::optional<KeyboardSetup>& current()
+{
+    static std::optional<KeyboardSetup> setup;
+    return setup;
+}
 
 bool x11_display_opens()
 {
@@ -55,8 +62,11 @@ KeyboardSetup setup_for(const SessionFacts& facts)
         if (ways.send == SendWay::uinput)
             setup.send = evdev;
     }
-    if (ways.watch == WatchWay::portal)
+    if (ways.watch == WatchWay::portal) {
         setup.portal = std::make_shared<ShortcutPortal>(QDBusConnection::sessionBus());
+        // A D-Bus object goes while the application and its bus are still there.
+        qAddPostRoutine([] { current()->portal.reset(); });
+    }
     return setup;
 }
 
@@ -65,12 +75,6 @@ void log_setup(const KeyboardSetup& setup)
     const char* watch = setup.watch ? setup.watch->name() : setup.portal ? "desktop portal" : "none";
     const char* send = setup.send ? setup.send->name() : "none";
     qInfo("Keyboard: hotkeys through %s, keys sent through %s", watch, send);
-}
-
-std::optional<KeyboardSetup>& current()
-{
-    static std::optional<KeyboardSetup> setup;
-    return setup;
 }
 
 } // namespace
