@@ -4,12 +4,6 @@
 
 namespace luma::nodes {
 
-WorkerThread::~WorkerThread()
-{
-    if (!stopped_)
-        stop_.unlock();
-}
-
 void WorkerThread::start(std::function<void()> run)
 {
     if (!thread_.joinable())
@@ -18,7 +12,6 @@ void WorkerThread::start(std::function<void()> run)
 
 void WorkerThread::stop(std::mutex& mutex, std::condition_variable& wake)
 {
-    stopped_ = true;
     stop_.unlock();
     {
         std::lock_guard lock(mutex);

@@ -1,7 +1,7 @@
 // WorkerThread: a thread that may run while its owner holds the stop lock. The owner starts
-// it on first need and, in its destructor, stops it: the stop lock is let go, the thread is
+// it on first need and must stop it before it goes: the stop lock is let go, the thread is
 // woken and waited for. The thread waits on the stop lock where it would sleep, so a stop
-// ends any wait at once. Owner's thread, except stop_requested() (the worker's).
+// ends any wait at once. Owner's thread, except stop_requested() and sleep() (the worker's).
 #pragma once
 
 #include <condition_variable>
@@ -15,7 +15,6 @@ namespace luma::nodes {
 class WorkerThread {
 public:
     WorkerThread() { stop_.lock(); }
-    ~WorkerThread();
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
 
@@ -31,7 +30,6 @@ public:
 
 private:
     std::timed_mutex stop_;
-    bool stopped_ = false;
     std::thread thread_;
 };
 

@@ -35,9 +35,20 @@ public:
     }
     bool is_open() const { return display_; }
 
-    void key(KeySym keysym, bool down)
+    void key(KeySym keysym, bool down) { key_code(XKeysymToKeycode(display_, keysym), down); }
+
+    void key_code(KeyCode code, bool down)
     {
-        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, keysym), down, CurrentTime);
+        XTestFakeKeyEvent(display_, code, down, CurrentTime);
+        XSync(display_, False);
+    }
+
+    KeyCode code_of(KeySym keysym) { return XKeysymToKeycode(display_, keysym); }
+
+    // Changes the layout: code types keysym from now on.
+    void remap(KeyCode code, KeySym keysym)
+    {
+        XChangeKeyboardMapping(display_, code, 1, &keysym, 1);
         XSync(display_, False);
     }
 
@@ -63,6 +74,7 @@ private slots:
     void cleanup();
     void typed_hotkey_fires_its_rack();
     void sent_keys_reach_another_client();
+    void right_alt_is_alt_only_while_the_layout_says_so();
 
 private:
     QProcess server_;
@@ -131,6 +143,32 @@ void TestKeyboardX11::sent_keys_reach_another_client()
     QVERIFY(observer.is_down(XK_Shift_L));
     QVERIFY(observer.is_down(XK_a));
     QVERIFY(rig.wait_for([&] { return !observer.is_down(XK_Shift_L) && !observer.is_down(XK_a); }, 5000));
+}
+
+void TestKeyboardX11::right_alt_is_alt_only_while_the_layout_says_so()
+{
+    NodeRig rig({{"R", {
+        {"Hot", "io.ostrand.onhotkey", {{"!hotkey", "string", "Alt+K"}}, {{"Fired", "test.pass"}}},
+    }}});
+    XClient user(display_);
+    const KeyCode right_alt = user.code_of(XK_Alt_R);
+    QVERIFY(right_alt);
+    const auto press = [&] {
+        user.key_code(right_alt, true);
+        user.key(XK_k, true);
+        QTest::qWait(150);
+        user.key(XK_k, false);
+        user.key_code(right_alt, false);
+        QTest::qWait(50);
+    };
+    press();
+    QCOMPARE(events(rig), QStringList({"Fired:event:"}));
+    // A layout that makes the key AltGr: the running watcher follows it.
+    user.remap(right_alt, XK_ISO_Level3_Shift);
+    QTest::qWait(100);
+    press();
+    user.remap(right_alt, XK_Alt_R);
+    QCOMPARE(events(rig), QStringList({"Fired:event:"}));
 }
 
 QTEST_MAIN(TestKeyboardX11)
