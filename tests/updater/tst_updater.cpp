@@ -1,0 +1,502 @@
+// The updater: manifest rules, skipping, version resolution, the hand-off to the update host
+// and checks against a local HTTP server.
+#include "manifests.h"
+
+#include "support/http_server.h"
+#include "support/log_capture.h"
+
+#include "pluginhost/app_paths.h"
+#include "pluginhost/plugin_list.h"
+#include "updater/handoff.h"
+#include "updater/ignored_versions.h"
+#include "updater/manifest.h"
+#include "updater/resolve.h"
+#include "updater/update_manager.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QRegularExpression>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace luma;
+
+namespace {
+
+QByteArray json(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject manifest(const QJsonArray& entries)
+{
+    return {{"formatVersion", 1}, {"entries", entries}};
+}
+
+QByteArray read_all(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write_all(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(data);
+}
+
+} // namespace
+
+class TestUpdater : public QObject {
+    Q_OBJECT
+private slots:
+    void manifest_rules_data();
+    void manifest_rules();
+    void a_valid_manifest_is_read_whole();
+    void ignored_and_older_entries_are_skipped();
+    void resolution_data();
+    void resolution();
+    void a_hopeless_search_keeps_installed_versions();
+    void skipped_versions_are_remembered();
+    void base_url_drops_file_and_fragment();
+    void everything_skipped_hands_off_no_component();
+    void a_handoff_folder_that_cannot_be_made_fails();
+    void handoff_starts_the_host_and_next_start_cleans_up();
+    void check_fetches_every_manifest();
+    void plugin_install_replaces_an_installed_record();
+    void plugin_install_failures_return_to_idle_data();
+    void plugin_install_failures_return_to_idle();
+};
+
+void TestUpdater::manifest_rules_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("warning");
+    const QString head = "a updater: failed to validate manifest: ";
+    const QJsonObject good = test::manifest_entry("1.0");
+    const auto with = [&](const QString& key, const QJsonValue& value) {
+        QJsonObject entry = good;
+        if (value.isUndefined())
+            entry.remove(key);
+        else
+            entry.insert(key, value);
+        return json(manifest({entry}));
+    };
+    const auto step = [&](const QJsonObject& s) { return with("methods", QJsonObject{{"m", QJsonArray{s}}}); };
+
+    QTest::newRow("not json") << QByteArray("{") << "a updater: failed to parse manifest: unterminated object";
+    QTest::newRow("no format") << json({{"entries", QJsonArray{good}}}) << head + "formatVersion is missing";
+    QTest::newRow("format 2") << json({{"formatVersion", 2}, {"entries", QJsonArray{good}}})
+                              << head + "formatVersion 2 is not supported";
+    QTest::newRow("no entries") << json({{"formatVersion", 1}}) << head + "entries is missing";
+    QTest::newRow("empty entries") << json(manifest({})) << head + "entries is empty";
+    QTest::newRow("no version") << with("version", QJsonValue::Undefined) << head + "entries[0].version is missing";
+    QTest::newRow("bad version") << with("version", "1.0-beta") << head + "entries[0].version is an invalid version";
+    QTest::newRow("no description") << with("descriptionUrl", QJsonValue::Undefined)
+                                    << head + "entries[0].descriptionUrl is missing";
+    QTest::newRow("bad provides") << with("provides", QJsonObject{{"x", "new"}})
+                                  << head + "entries[0].provides.x is an invalid version";
+    QTest::newRow("bad requires") << with("requires", QJsonObject{{"y", ""}})
+                                  << head + "entries[0].requires.y is an invalid version";
+    QTest::newRow("no methods") << with("methods", QJsonValue::Undefined) << head + "entries[0].methods is missing";
+    QTest::newRow("empty method") << with("methods", QJsonObject{{"m", QJsonArray{}}})
+                                  << head + "entries[0].methods is empty";
+    QTest::newRow("step of no kind") << step({{"destination", "x"}})
+                                     << head + "entries[0].methods.m[0] must have at least download, run or extract";
+    QTest::newRow("download and run") << step({{"download", "x"}, {"run", true}, {"destination", "x"}})
+                                      << head + "entries[0].methods.m[0] can only have either download, run or extract";
+    QTest::newRow("download without destination") << step({{"download", "x"}, {"sha256", "0"}, {"size", 1}})
+                                                   << head + "entries[0].methods.m[0].destination is missing";
+    QTest::newRow("download without sha256") << step({{"download", "x"}, {"destination", "x"}, {"size", 1}})
+                                             << head + "entries[0].methods.m[0].sha256 is missing";
+    QTest::newRow("download without size") << step({{"download", "x"}, {"destination", "x"}, {"sha256", "0"}})
+                                           << head + "entries[0].methods.m[0].size is missing";
+    QTest::newRow("extract without destination") << step({{"extract", "x"}})
+                                                 << head + "entries[0].methods.m[0].destination is missing";
+    QJsonObject second = test::manifest_entry("2.0");
+    second.remove("descriptionUrl");
+    QTest::newRow("second entry counts") << json(manifest({good, second}))
+                                         << head + "entries[1].descriptionUrl is missing";
+}
+
+void TestUpdater::manifest_rules()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, warning);
+    test::LogCapture log;
+    QVERIFY(!updater::read_manifest(body, "a"));
+    QCOMPARE(log.take(), QStringList{warning});
+}
+
+void TestUpdater::a_valid_manifest_is_read_whole()
+{
+    QJsonObject entry = test::manifest_entry("1.2.3");
+    entry.insert("releaseDate", "2026-03-01T10:20:30.456Z");
+    entry.insert("provides", QJsonObject{{"a", "1.2.3"}});
+    entry.insert("requires", QJsonObject{{"io.ostrand.lumawell", "0.9"}});
+    QJsonObject undated = test::manifest_entry("1.0");
+    undated.insert("releaseDate", "yesterday");
+    test::LogCapture log;
+    const auto read = updater::read_manifest(json(manifest({entry, undated})), "a");
+    QVERIFY(read);
+    QVERIFY(log.lines.isEmpty());
+    QCOMPARE(read->entries.size(), size_t(2));
+    const updater::ManifestEntry& first = read->entries[0];
+    QCOMPARE(first.version, QVersionNumber(1, 2, 3));
+    QCOMPARE(first.description_url, "changes-1.2.3.txt");
+    QCOMPARE(first.release_date, QDateTime(QDate(2026, 3, 1), QTime(10, 20, 30, 456), Qt::UTC));
+    QCOMPARE(first.provides.value("a"), QVersionNumber(1, 2, 3));
+    QCOMPARE(first.requirements.value("io.ostrand.lumawell"), QVersionNumber(0, 9));
+    QCOMPARE(first.methods.value("m"), entry["methods"].toObject()["m"].toArray());
+    QVERIFY(!read->entries[1].release_date.isValid());
+}
+
+void TestUpdater::ignored_and_older_entries_are_skipped()
+{
+    updater::ComponentRecord record = test::component("a 1.2.0 | 1.1.0 | 1.2.0 | 1.3.0 | 1.4.0");
+    record.manifest.entries.back().methods = {{"other", QJsonArray{}}};
+    std::vector<updater::ComponentRecord> records{record};
+    records.push_back(test::component("b 2.0 | 1.0"));
+    test::LogCapture log(QtDebugMsg);
+    const updater::Graph graph = updater::prepare_graph(records, {{"a", QVersionNumber(1, 3, 0)}});
+    QVERIFY(graph.empty());
+    QCOMPARE(log.lines.mid(0, 5), QStringList({
+        "a updater: skipping entry 1.1.0 (current version=1.2.0, ignored version=1.3.0)",
+        "a updater: skipping entry 1.3.0 (current version=1.2.0, ignored version=1.3.0)",
+        "a updater: skipping entry 1.4.0 as it doesn't have the required method m",
+        "b updater: skipping entry 1.0 (current version=2.0, ignored version=)",
+        "b updater: skipping component as it has no candidate entries",
+    }));
+    QVERIFY(log.lines.value(5).startsWith("Perf updater: prepared graph for 0 component(s) in "));
+
+    // Before resolution the installed version is the only candidate left; it stays.
+    updater::Graph nodes = updater::make_graph({record}, {{"a", QVersionNumber(1, 3, 0)}});
+    QCOMPARE(nodes.size(), size_t(1));
+    QCOMPARE(nodes[0].candidates, std::vector<int>{1});
+    updater::resolve(nodes);
+    QCOMPARE(test::describe(nodes), "a:1.2.0:1");
+}
+
+void TestUpdater::resolution_data()
+{
+    QTest::addColumn<QStringList>("components");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("newest everywhere") << QStringList{"a 1.0 | 1.0 +a:1.0 | 2.0 +a:2.0", "b 1.0 | 2.0 -a:2.0 | 1.0"}
+                                       << "a:2.0:0 b:2.0:0";
+    QTest::newRow("requires nobody provides") << QStringList{"a 1.0 | 2.0 -x:1.0 | 1.0", "b 1.0 | 1.1 | 1.0"}
+                                              << "a:1.0:1 b:1.1:0";
+    QTest::newRow("requirement too new") << QStringList{"a 1.0 | 2.0 +a:2.0", "b 1.0 | 2.0 -a:3.0 | 1.5 -a:2.0 | 1.0"}
+                                         << "a:2.0:0 b:1.5:0";
+    // a 3.0 needs b 3.0, which needs the api that only a 2.0 still offers.
+    QTest::newRow("newest conflict") << QStringList{"a 1.0 | 3.0 +a:3.0 -b:3.0 | 2.0 +a:2.0 +api:3 | 1.0",
+                                                    "b 1.0 | 3.0 +b:3.0 -api:3 | 1.0"}
+                                     << "a:2.0:0 b:3.0:0";
+    QTest::newRow("no consistent choice") << QStringList{"a 1.0 | 2.0 -b:2.0", "b 1.0 | 2.0 -x:1.0"}
+                                          << "a:-:2 b:-:2";
+    QTest::newRow("unreachable chain") << QStringList{"a 1.0 | 2.0 -b:2.0 | 1.0", "b 1.0 | 2.0 +b:2.0 -c:1.0 | 1.0"}
+                                       << "a:1.0:1 b:1.0:1";
+    QTest::newRow("skipped stays offered") << QStringList{"a 1.0 skip | 2.0 +a:2.0 | 1.0 +a:1.0"} << "a:2.0:0";
+    // A skipped node's newer entry provides nothing, so b can only lean on the installed a.
+    QTest::newRow("skipped provides only installed")
+        << QStringList{"a 1.0 skip | 2.0 +a:2.0 | 1.0 +a:1.0", "b 1.0 | 2.0 -a:2.0 | 1.5 -a:1.0 | 1.0 -a:1.0"}
+        << "a:1.0:1 b:1.5:0";
+    QTest::newRow("new plugin") << QStringList{"p | 1.0 -a:1.0", "a 1.0 | 1.0 +a:1.0"} << "p:1.0:0 a:1.0:1";
+}
+
+void TestUpdater::resolution()
+{
+    QFETCH(QStringList, components);
+    QFETCH(QString, chosen);
+    updater::Graph graph = test::graph_of(components);
+    QVERIFY(updater::resolve(graph));
+    QCOMPARE(test::describe(graph), chosen);
+}
+
+void TestUpdater::a_hopeless_search_keeps_installed_versions()
+{
+    // Every pair of newer versions conflicts, which only complete assignments show.
+    QStringList lines;
+    for (int i = 0; i < 8; ++i)
+        lines << QStringLiteral("c%1 1.0 | 3.0 +c%1:3.0 -z:2.0 | 2.0 +c%1:2.0 -z:2.0 | 1.0").arg(i);
+    lines << "z 1.0 | 1.0 +z:1.0 | 2.0 -c0:9.0";
+    lines << "n | 1.0";
+    updater::Graph graph = test::graph_of(lines);
+    test::LogCapture log;
+    QVERIFY(!updater::resolve(graph, 5));
+    QCOMPARE(log.take(), QStringList{"updater: gave up resolving versions after 5 states; keeping the installed versions"});
+    QCOMPARE(test::describe(graph).split(' ').mid(7),
+             QStringList({"c7:1.0:1", "z:1.0:1", "n:-:2"}));
+}
+
+void TestUpdater::skipped_versions_are_remembered()
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+    updater::Graph graph = test::graph_of({"a 1.0 | 2.0 | 1.0", "b 1.0 | 3.0", "c 1.0 | 1.5", "d 1.0 | 1.2"});
+    updater::resolve(graph);
+    graph[0].skip = graph[1].skip = graph[3].skip = true;
+    settings.beginWriteArray("Updates/IgnoredVersions");
+    settings.setArrayIndex(0);
+    settings.setValue("PluginId", "b");
+    settings.setValue("Version", "4.0");
+    settings.setArrayIndex(1);
+    settings.setValue("PluginId", "d");
+    settings.setValue("Version", "1.1");
+    settings.endArray();
+    updater::record_skipped_versions(settings, graph);
+    const updater::IgnoredVersions expected{
+        {"a", QVersionNumber(2, 0)}, {"b", QVersionNumber(4, 0)}, {"d", QVersionNumber(1, 2)}};
+    QCOMPARE(updater::read_ignored_versions(settings), expected);
+}
+
+void TestUpdater::base_url_drops_file_and_fragment()
+{
+    updater::ComponentRecord record;
+    record.manifest_url = "https://updates.invalid/lumawell/stable/manifest.json#linux-x86_64";
+    QCOMPARE(record.base_url(), "https://updates.invalid/lumawell/stable/");
+    QCOMPARE(record.required_method(), "linux-x86_64");
+    record.manifest_url = "https://updates.invalid/plugins/obs/";
+    QCOMPARE(record.base_url(), "https://updates.invalid/plugins/obs/");
+}
+
+void TestUpdater::everything_skipped_hands_off_no_component()
+{
+    updater::Graph graph = test::graph_of({"a 1.0 | 2.0", "b 1.0 | 2.0"});
+    updater::resolve(graph);
+    QJsonObject handoff = updater::make_updater_manifest(graph, "/opt/lumawell/lumawell");
+    QCOMPARE(handoff["returnTo"].toString(), "/opt/lumawell/lumawell");
+    QCOMPARE(handoff["returnToName"].toString(), "Lumawell");
+    QCOMPARE(handoff["components"].toArray().size(), 2);
+    const QJsonObject first = handoff["components"][0].toObject();
+    QCOMPARE(first["name"].toString(), "A");
+    QCOMPARE(first["baseUrl"].toString(), "https://updates.invalid/a/");
+    QCOMPARE(first["steps"].toArray(), graph[0].chosen_entry()->methods.value("m"));
+
+    graph[0].skip = graph[1].skip = true;
+    handoff = updater::make_updater_manifest(graph, "/x");
+    QVERIFY(handoff["components"].isArray());
+    QVERIFY(handoff["components"].toArray().isEmpty());
+}
+
+void TestUpdater::a_handoff_folder_that_cannot_be_made_fails()
+{
+    QTemporaryDir dir;
+    write_all(dir.filePath("cache"), "a file where the folder should be");
+    updater::Graph graph = test::graph_of({"a 1.0 | 2.0"});
+    updater::resolve(graph);
+    test::LogCapture log;
+    const updater::HandoffPaths paths{dir.path(), dir.path(), dir.filePath("cache/updates"), "/x"};
+    QCOMPARE(updater::install_updates(graph, paths), 1);
+    QCOMPARE(log.lines.size(), 1);
+    QVERIFY2(log.lines[0].startsWith("updater: failed to create manifest file: ") && log.lines[0].size() > 42,
+             qPrintable(log.lines[0]));
+    QVERIFY(!QFile::exists(dir.filePath("update.json")));
+}
+
+void TestUpdater::handoff_starts_the_host_and_next_start_cleans_up()
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("install");
+    QDir(dir.path()).mkpath("data");
+    // A stand-in host that leaves its argument where the test can see it.
+    const QString host = dir.filePath("install/lumawell-updatehost");
+    write_all(host, "#!/bin/sh\necho \"$1\" > " + dir.filePath("data/started").toUtf8() + "\n");
+    QFile::setPermissions(host, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    updater::Graph graph = test::graph_of({"a 1.0 | 2.0"});
+    updater::resolve(graph);
+
+    test::LogCapture log(QtInfoMsg);
+    const updater::HandoffPaths paths{dir.filePath("install"), dir.filePath("data"), dir.filePath("cache"),
+                                      "/opt/lumawell/lumawell"};
+    QCOMPARE(updater::install_updates(graph, paths), 0);
+    const QJsonArray cleanup =
+        QJsonDocument::fromJson(read_all(dir.filePath("data/update.json")))["cleanupFiles"].toArray();
+    QCOMPARE(cleanup.size(), 3);
+    const QString manifest = cleanup[0].toString(), copy = cleanup[1].toString(), folder = cleanup[2].toString();
+    QCOMPARE(QFileInfo(folder).path(), dir.filePath("cache"));
+    QVERIFY(QFileInfo(folder).fileName().startsWith("lumaupdate-"));
+    // Only this user may enter it (user bits, nothing for group or others).
+    QCOMPARE(int(QFile::permissions(folder) & 0x0777), 0x0700);
+    QVERIFY(QFileInfo(copy).fileName().contains(QRegularExpression("^lumaupdate\\.[0-9a-f]{6}$")));
+    QCOMPARE(manifest, copy + ".json");
+    QVERIFY(QFileInfo(copy).isExecutable());
+    QCOMPARE(QJsonDocument::fromJson(read_all(manifest)).object(),
+             updater::make_updater_manifest(graph, "/opt/lumawell/lumawell"));
+    QCOMPARE(log.take(), QStringList({
+        "updater: written manifest to " + manifest,
+        "updater: copied " + host + " to " + copy,
+        "updater: written data to " + dir.filePath("data/update.json"),
+        "updater: started " + copy,
+    }));
+    QTRY_COMPARE(read_all(dir.filePath("data/started")), manifest.toUtf8() + "\n");
+
+    updater::clean_up_handoff(dir.filePath("data"));
+    for (const QString& path : {manifest, copy, folder, dir.filePath("data/update.json")}) {
+        QVERIFY(!QFileInfo::exists(path));
+        QVERIFY(log.lines.removeOne("updater: cleaned up " + path));
+    }
+    QVERIFY(log.lines.isEmpty());
+    updater::clean_up_handoff(dir.filePath("data"));
+    QVERIFY(log.lines.isEmpty());
+}
+
+void TestUpdater::check_fetches_every_manifest()
+{
+    test::HttpServer server;
+    QJsonObject entry = test::manifest_entry("1.0", "linux-x86_64");
+    entry.insert("provides", QJsonObject{{"io.ostrand.lumawell", "1.0"}});
+    server.serve("/app/manifest.json", json(manifest({entry})));
+    QJsonObject plugin_entry = test::manifest_entry("2.0");
+    plugin_entry.insert("requires", QJsonObject{{"io.ostrand.lumawell", "0.9"}});
+    server.serve("/p/manifest.json", json(manifest({plugin_entry})));
+    server.serve("/broken/manifest.json", "{\"formatVersion\": 2}");
+
+    QTemporaryDir dir;
+    pluginhost::set_app_paths_for_testing(dir.path(), dir.path());
+    pluginhost::PluginList plugins;
+    const auto add = [&](const QString& id, const QString& version, const QString& url) {
+        auto plugin = std::make_unique<pluginhost::Plugin>(id, dir.filePath(id));
+        engine::PluginInfo info;
+        info.id = info.name = id;
+        info.version = QVersionNumber::fromString(version);
+        info.update_url = url;
+        plugin->accept(std::move(info), {});
+        plugins.add(std::move(plugin));
+    };
+    add("io.ostrand.lumawell", "0.9.4", server.url("/app/manifest.json#linux-x86_64"));
+    add("p", "1.0", server.url("/p/manifest.json"));
+    add("broken", "1.0", server.url("/broken/manifest.json"));
+    add("missing", "1.0", server.url("/missing/manifest.json"));
+    add("plain", "1.0", "http://updates.invalid/manifest.json");
+    add("none", "1.0", "");
+    QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+    updater::UpdateManager manager(plugins, settings);
+    QSignalSpy changed(&manager, &updater::UpdateManager::state_changed);
+
+    test::LogCapture log(QtInfoMsg);
+    manager.check(updater::UpdateManager::checking_in_background);
+    QCOMPARE(manager.state(), updater::UpdateManager::checking_in_background);
+    QTRY_COMPARE(manager.state(), updater::UpdateManager::updates_available);
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(test::describe(manager.graph()), "io.ostrand.lumawell:1.0:0 p:2.0:0");
+    QVERIFY(manager.has_updates());
+    QCOMPARE(server.requests.size(), 4);
+    for (const auto& request : server.requests)
+        QVERIFY(request.user_agent.startsWith("Lumawell/0.9.4 ("));
+    for (const QString& line : {
+             "io.ostrand.lumawell updater: fetching manifest from " + server.url("/app/manifest.json#linux-x86_64"),
+             QString("broken updater: failed to validate manifest: formatVersion 2 is not supported"),
+             QString("plain updater: refusing to fetch manifest from http://updates.invalid/manifest.json: only https is allowed"),
+         })
+        QVERIFY2(log.lines.contains(line), qPrintable(log.lines.join('\n')));
+    QVERIFY(log.lines.filter(QRegularExpression("^missing updater: failed to fetch manifest: .+")).size() == 1);
+}
+
+namespace {
+
+struct InstallRig {
+    test::HttpServer server;
+    QTemporaryDir dir;
+    pluginhost::PluginList plugins;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<updater::UpdateManager> manager;
+
+    InstallRig()
+    {
+        pluginhost::set_app_paths_for_testing(dir.path(), dir.path());
+        QDir(dir.path()).mkpath("plugins");
+        auto plugin = std::make_unique<pluginhost::Plugin>("io.example.p", dir.filePath("plugins/io.example.p"));
+        engine::PluginInfo info;
+        info.id = "io.example.p";
+        info.name = "Old name";
+        info.version = QVersionNumber(1, 0);
+        info.update_url = server.url("/old/manifest.json");
+        plugin->accept(std::move(info), {});
+        plugins.add(std::move(plugin));
+        settings = std::make_unique<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
+        manager = std::make_unique<updater::UpdateManager>(plugins, *settings);
+    }
+};
+
+} // namespace
+
+void TestUpdater::plugin_install_replaces_an_installed_record()
+{
+    InstallRig rig;
+    QJsonObject plugin_manifest = manifest({test::manifest_entry("2.0")});
+    plugin_manifest.insert("id", "io.example.p");
+    plugin_manifest.insert("displayName", "Example");
+    plugin_manifest.insert("iconUrl", "icon.png");
+    rig.server.serve("/new/plugin.json", json(plugin_manifest));
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    image.save(&buffer, "PNG");
+    rig.server.serve("/new/icon.png", png);
+
+    test::LogCapture log(QtInfoMsg);
+    rig.manager->install_plugin(rig.server.url("/new/plugin.json").toUtf8());
+    QCOMPARE(rig.manager->state(), updater::UpdateManager::checking_shown);
+    rig.manager->install_plugin("https://ignored.invalid/while-busy.json");
+    QTRY_COMPARE(rig.manager->state(), updater::UpdateManager::updates_available);
+    QCOMPARE(test::describe(rig.manager->graph()), "io.example.p:2.0:0");
+    const updater::ComponentRecord& record = rig.manager->graph()[0].record;
+    QCOMPARE(record.name, "Example");
+    QCOMPARE(record.base_path, rig.dir.filePath("plugins/io.example.p"));
+    QVERIFY(record.current_version.isNull());
+    QCOMPARE(record.icon.pixmap(4, 4).toImage().pixelColor(1, 1), QColor(Qt::red));
+    QStringList paths;
+    for (const auto& request : rig.server.requests)
+        paths << request.path;
+    QCOMPARE(paths, QStringList({"/new/plugin.json", "/new/icon.png", "/new/plugin.json"}));
+    QVERIFY(log.lines.contains("plugin installer: fetching manifest from " + rig.server.url("/new/plugin.json")));
+    QVERIFY(log.lines.contains("io.example.p installer: fetching icon from " + rig.server.url("/new/icon.png")));
+}
+
+void TestUpdater::plugin_install_failures_return_to_idle_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("unreachable") << QByteArray() << "plugin installer: could not get manifest from %1: ";
+    QTest::newRow("not json") << QByteArray("[") << "plugin installer: failed to parse manifest: ";
+    QTest::newRow("no format") << QByteArray("{}") << "plugin installer: failed to validate manifest: formatVersion is missing";
+    QTest::newRow("format 3") << QByteArray("{\"formatVersion\":3}")
+                              << "plugin installer: failed to validate manifest: formatVersion 3 is not supported";
+    QTest::newRow("no id") << QByteArray("{\"formatVersion\":1,\"displayName\":\"x\"}")
+                           << "plugin installer: failed to validate manifest: id is missing";
+    QTest::newRow("no name") << QByteArray("{\"formatVersion\":1,\"id\":\"x\"}")
+                             << "plugin installer: failed to validate manifest: displayName is missing";
+}
+
+void TestUpdater::plugin_install_failures_return_to_idle()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, warning);
+    InstallRig rig;
+    if (body.isEmpty())
+        rig.server.drop("/plugin.json");
+    else
+        rig.server.serve("/plugin.json", body);
+    QSignalSpy errored(rig.manager.get(), &updater::UpdateManager::install_plugin_errored);
+    QSignalSpy changed(rig.manager.get(), &updater::UpdateManager::state_changed);
+    test::LogCapture log;
+    const QString url = rig.server.url("/plugin.json");
+    rig.manager->install_plugin(url.toUtf8());
+    QTRY_COMPARE(errored.size(), 1);
+    QCOMPARE(rig.manager->state(), updater::UpdateManager::idle);
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(log.lines.size(), 1);
+    QVERIFY2(log.lines[0].startsWith(warning.arg(url)), qPrintable(log.lines[0]));
+}
+
+QTEST_MAIN(TestUpdater)
+#include "tst_updater.moc"

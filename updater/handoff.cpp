@@ -1,0 +1,149 @@
+#include "handoff.h"
+
+#include "pluginhost/app_paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUuid>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace luma::updater {
+
+namespace {
+
+// The update host beside the executable; its copy has no suffix on this system.
+constexpr const char* host_program = "/lumawell-updatehost";
+
+bool write_file(const QString& path, const QByteArray& data, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+void remove_logged(const QString& path)
+{
+    QString error;
+    if (QFileInfo(path).isDir()) {
+        if (::rmdir(QFile::encodeName(path).constData()) != 0)
+            error = qt_error_string(errno);
+    } else {
+        QFile file(path);
+        if (!file.remove())
+            error = file.errorString();
+    }
+    if (error.isEmpty())
+        qInfo("updater: cleaned up %s", qUtf8Printable(path));
+    else
+        qWarning("updater: failed to clean up %s: %s", qUtf8Printable(path), qUtf8Printable(error));
+}
+
+} // namespace
+
+HandoffPaths default_handoff_paths()
+{
+    return {pluginhost::install_dir(), pluginhost::data_dir(),
+            QStandardPaths::writableLocation(QStandardPaths::CacheLocation),
+            QCoreApplication::applicationFilePath()};
+}
+
+QJsonObject make_updater_manifest(const Graph& graph, const QString& return_to)
+{
+    QJsonArray components;
+    for (const GraphNode& node : graph) {
+        if (node.status != NodeStatus::will_update || node.skip)
+            continue;
+        components.append(QJsonObject{
+            {QStringLiteral("name"), node.record.name},
+            {QStringLiteral("basePath"), node.record.base_path},
+            {QStringLiteral("baseUrl"), node.record.base_url()},
+            {QStringLiteral("steps"), node.chosen_entry()->methods.value(node.record.required_method())},
+        });
+    }
+    return {{QStringLiteral("returnTo"), return_to},
+            {QStringLiteral("returnToName"), QStringLiteral("Lumawell")},
+            {QStringLiteral("components"), components}};
+}
+
+int install_updates(const Graph& graph, const HandoffPaths& paths)
+{
+    // 1. The updater manifest, in a folder only this user can enter.
+    QDir().mkpath(paths.handoff_parent);
+    QTemporaryDir folder(paths.handoff_parent + QStringLiteral("/lumaupdate-XXXXXX"));
+    QString error;
+    const QString stem = folder.path() + QStringLiteral("/lumaupdate.")
+        + QUuid::createUuid().toString(QUuid::Id128).left(6);
+    const QString manifest = stem + QStringLiteral(".json");
+    const QByteArray json = QJsonDocument(make_updater_manifest(graph, paths.return_to)).toJson();
+    if (!folder.isValid())
+        error = folder.errorString();
+    if (!folder.isValid() || !write_file(manifest, json, error)) {
+        qWarning("updater: failed to create manifest file: %s", qUtf8Printable(error));
+        return 1;
+    }
+    folder.setAutoRemove(false);
+    qInfo("updater: written manifest to %s", qUtf8Printable(manifest));
+
+    // 2. The host program runs from a copy, so that it can replace its own original.
+    const QString original = paths.install_dir + QLatin1String(host_program);
+    QFile source(original);
+    if (!source.copy(stem)) {
+        qWarning("updater: failed to copy %s to %s: %s", qUtf8Printable(original), qUtf8Printable(stem),
+                 qUtf8Printable(source.errorString()));
+        return 1;
+    }
+    QFile::setPermissions(stem, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qInfo("updater: copied %s to %s", qUtf8Printable(original), qUtf8Printable(stem));
+
+    // 3. What the next start removes.
+    const QString record = paths.data_dir + QStringLiteral("/update.json");
+    const QJsonObject cleanup{{QStringLiteral("cleanupFiles"),
+                               QJsonArray{manifest, stem, folder.path()}}};
+    if (!write_file(record, QJsonDocument(cleanup).toJson(), error)) {
+        qWarning("updater: failed to create %s: %s", qUtf8Printable(record), qUtf8Printable(error));
+        return 1;
+    }
+    qInfo("updater: written data to %s", qUtf8Printable(record));
+
+    // 4. The host outlives this process.
+    QProcess process;
+    process.setProgram(stem);
+    process.setArguments({manifest});
+    if (!process.startDetached()) {
+        qWarning("updater: failed to start %s: %s", qUtf8Printable(stem),
+                 qUtf8Printable(process.errorString()));
+        return 1;
+    }
+    qInfo("updater: started %s", qUtf8Printable(stem));
+    return 0;
+}
+
+void clean_up_handoff(const QString& data_dir)
+{
+    const QString record = data_dir + QStringLiteral("/update.json");
+    QFile file(record);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonArray paths =
+        QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("cleanupFiles")).toArray();
+    file.close();
+    for (const QJsonValue& path : paths) {
+        if (!path.toString().isEmpty())
+            remove_logged(path.toString());
+    }
+    remove_logged(record);
+}
+
+} // namespace luma::updater

@@ -1,0 +1,34 @@
+// UpdateLoader: fetches the manifest of every component that names one, one GET each, no
+// retry, and keeps the records whose manifest was valid. Main thread.
+// Signals: finished once no request is outstanding (at once when there was none to send).
+#pragma once
+
+#include "component_record.h"
+
+#include <QObject>
+
+namespace luma::updater {
+
+class UpdateLoader : public QObject {
+    Q_OBJECT
+public:
+    explicit UpdateLoader(std::vector<ComponentRecord> records, QObject* parent = nullptr);
+
+    void start();
+    int outstanding() const { return outstanding_; }
+    // The records whose manifest arrived and was valid, in the order given.
+    std::vector<ComponentRecord> take_loaded();
+
+signals:
+    void finished();
+
+private:
+    void received(size_t index, const QByteArray& body);
+    void request_done();
+
+    std::vector<ComponentRecord> records_;
+    std::vector<bool> loaded_;
+    int outstanding_ = 0;
+};
+
+} // namespace luma::updater
