@@ -22,8 +22,10 @@ std::unique_ptr<Plugin> make_host_plugin(const EntryPoints& entry_points, const 
     info.name = QStringLiteral("Lumawell");
     info.version = QVersionNumber::fromString(QStringLiteral(LUMA_VERSION));
     info.author = QStringLiteral("Ostrand");
+    // The fragment names the install method the updater takes from each manifest entry: this
+    // build installs the Linux x86-64 payload.
     info.update_url =
-        QStringLiteral("https://updates.lumawell.invalid/lumawell/manifest.json#win64.msi");
+        QStringLiteral("https://updates.lumawell.invalid/lumawell/manifest.json#linux-x86_64");
     info.icon = icon;
     plugin->accept(std::move(info), entry_points);
     lplugin_set_handle(to_handle(plugin.get()));

@@ -344,7 +344,7 @@ void TestPluginLoader::executable_record()
     const QUrl update(host->info.update_url);
     QVERIFY(update.isValid());
     QVERIFY(update.path().endsWith("/manifest.json"));
-    QCOMPARE(update.fragment(), "win64.msi");
+    QCOMPARE(update.fragment(), "linux-x86_64");
     QVERIFY(!host->library);
     QCOMPARE(QString::fromUtf8(host->install_dir), install.path("install"));
     QCOMPARE(QString::fromUtf8(host->data_dir), install.path("data/plugins/io.ostrand.lumawell"));

@@ -10,6 +10,8 @@
 #include "updater/handoff.h"
 #include "updater/ignored_versions.h"
 #include "updater/manifest.h"
+#include "updater/node_role.h"
+#include "updater/update_changelogs.h"
 #include "updater/resolve.h"
 #include "updater/update_manager.h"
 
@@ -65,6 +67,9 @@ private slots:
     void resolution_data();
     void resolution();
     void a_hopeless_search_keeps_installed_versions();
+    void window_roles_data();
+    void window_roles();
+    void changelogs_load_once_per_url();
     void skipped_versions_are_remembered();
     void base_url_drops_file_and_fragment();
     void everything_skipped_hands_off_no_component();
@@ -234,6 +239,59 @@ void TestUpdater::a_hopeless_search_keeps_installed_versions()
     QCOMPARE(log.take(), QStringList{"updater: gave up resolving versions after 5 states; keeping the installed versions"});
     QCOMPARE(test::describe(graph).split(' ').mid(7),
              QStringList({"c7:1.0:1", "z:1.0:1", "n:-:2"}));
+}
+
+void TestUpdater::window_roles_data()
+{
+    QTest::addColumn<QStringList>("components");
+    QTest::addColumn<QString>("roles");
+    const QString a = "a 1.0%1 | 2.0 +a:2.0 | 1.0 +a:1.0", b = "b 1.0%1 | 2.0 -a:2.0 | 1.0";
+    const QStringList pair{a.arg(""), b.arg("")};
+    QTest::newRow("independent") << QStringList{"a 1.0 | 2.0", "b 1.0 | 1.5"} << "0: 0:";
+    QTest::newRow("required by another") << pair << "2:B 0:";
+    QTest::newRow("skipped holds back its dependant") << QStringList{a.arg(" skip"), b.arg("")} << "1: 3:A";
+    QTest::newRow("dependant skipped") << QStringList{a.arg(""), b.arg(" skip")} << "0: 1:";
+    QTest::newRow("unknown dependency") << QStringList{"a 1.0 skip | 2.0 | 1.0", "b 1.0 | 2.0 -x:1.0 | 1.0"}
+                                        << "1: 3:x";
+}
+
+void TestUpdater::window_roles()
+{
+    QFETCH(QStringList, components);
+    QFETCH(QString, roles);
+    updater::Graph graph = test::graph_of(components);
+    updater::resolve(graph);
+    QStringList seen;
+    for (size_t i = 0; i < graph.size(); ++i) {
+        const updater::NodeRole role = updater::node_role(graph, i);
+        seen << QString::number(role.kind) + ':' + role.other;
+    }
+    QCOMPARE(seen.join(' '), roles);
+}
+
+void TestUpdater::changelogs_load_once_per_url()
+{
+    test::HttpServer server;
+    server.serve("/changes.txt", "Fixed things.\n");
+    updater::UpdateChangelogs changelogs;
+    QStringList loaded;
+    connect(&changelogs, &updater::UpdateChangelogs::text_loaded, this,
+            [&](const char* url) { loaded << QString::fromUtf8(url); });
+    const QUrl good(server.url("/changes.txt")), missing(server.url("/missing.txt"));
+    test::LogCapture log(QtInfoMsg);
+    changelogs.fetch("a", good);
+    changelogs.fetch("b", good);
+    changelogs.fetch("c", missing);
+    QCOMPARE(changelogs.status(good), updater::UpdateChangelogs::Status::loading);
+    QTRY_COMPARE(loaded.size(), 2);
+    QCOMPARE(QSet<QString>(loaded.begin(), loaded.end()), QSet<QString>({good.toString(), missing.toString()}));
+    QCOMPARE(changelogs.status(good), updater::UpdateChangelogs::Status::loaded);
+    QCOMPARE(changelogs.text(good), "Fixed things.\n");
+    QCOMPARE(changelogs.status(missing), updater::UpdateChangelogs::Status::failed);
+    QCOMPARE(server.requests.size(), 2);
+    QCOMPARE(log.lines.filter("fetching changelog").size(), 2);
+    QVERIFY(log.lines.contains("a updater: fetching changelog from " + good.toString()));
+    QCOMPARE(log.lines.filter(QRegularExpression("^c updater: failed to fetch changelog: .+")).size(), 1);
 }
 
 void TestUpdater::skipped_versions_are_remembered()
