@@ -7,7 +7,7 @@
 namespace luma::updater {
 
 // Partial assignments the search may expand before it gives up (see resolve.cpp).
-constexpr int resolve_state_bound = 20000;
+constexpr int resolve_state_bound = 5000;
 
 // Chooses for every node one of its candidates so that every chosen entry's requirements are
 // provided by the chosen entries, and sets each node's chosen entry and status. Returns false
