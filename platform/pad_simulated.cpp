@@ -76,6 +76,12 @@ void PadSimulation::set_state(int user, const PadState& state)
     slots_[user].state = state;
 }
 
+PadState PadSimulation::state(int user) const
+{
+    const std::lock_guard lock(mutex_);
+    return valid(user) ? slots_[user].state : PadState{};
+}
+
 std::pair<uint16_t, uint16_t> PadSimulation::motors(int user) const
 {
     const std::lock_guard lock(mutex_);

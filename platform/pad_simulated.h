@@ -21,6 +21,8 @@ public:
     void plug(int user, const PadCapabilities& capabilities = full_pad_capabilities());
     void unplug(int user);
     void set_state(int user, const PadState& state);
+    // What a user index shows now (for the virtual pad: its last report).
+    PadState state(int user) const;
     // The motor speeds last set on a user index.
     std::pair<uint16_t, uint16_t> motors(int user) const;
     // Whether the virtual-pad bus is there (false: connecting answers bus_not_found).

@@ -113,6 +113,14 @@ AttributeValue read_attribute(size_t index, const PadState& state)
     return value;
 }
 
+AttributeValues neutral_values()
+{
+    AttributeValues values{};
+    for (size_t index = 0; index < attribute_count; ++index)
+        values[index] = read_attribute(index, PadState{});
+    return values;
+}
+
 void write_attribute(size_t index, const AttributeValue& value, PadState& report)
 {
     if (index < button_bits.size() && button_bits[index] != 0) {

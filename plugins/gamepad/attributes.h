@@ -52,8 +52,11 @@ using AttributeValues = std::array<AttributeValue, attribute_count>;
 // A trigger reads as its button once it is past this many of 255.
 inline constexpr int trigger_threshold = 30;
 
-// The value of an input attribute in state; motors read as released.
+// The value of an input attribute in state; motors read as stopped.
 AttributeValue read_attribute(size_t index, const luma::platform::PadState& state);
+// What a pad at rest shows (sticks centred with their dead zones); a pad that comes reports
+// only what differs from this.
+AttributeValues neutral_values();
 // Writes an input attribute's value into a report (buttons pressed set their bit, a trigger
 // button pressed pulls its trigger fully unless it is past the threshold already).
 void write_attribute(size_t index, const AttributeValue& value, luma::platform::PadState& report);

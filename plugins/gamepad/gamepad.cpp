@@ -45,7 +45,7 @@ void Gamepad::update_metadata(const GamepadMetadata& metadata)
 {
     const bool was_connected = is_connected();
     metadata_ = metadata;
-    values_ = {};
+    values_ = neutral_values();
     emit metadata_changed();
     if (was_connected != is_connected())
         emit is_connected_changed();

@@ -53,7 +53,7 @@ private:
     Gamepads& owner_;
     size_t index_;
     GamepadMetadata metadata_;
-    AttributeValues values_{};
+    AttributeValues values_ = neutral_values();
 };
 
 } // namespace gamepad

@@ -88,7 +88,7 @@ public:
         bool probe = false;
         std::vector<size_t> attributes;
         uint8_t subtype = luma::platform::pad_subtype::gamepad;
-        AttributeValues values{};
+        AttributeValues values = neutral_values();
         std::pair<uint16_t, uint16_t> motors_sent;
     };
 
