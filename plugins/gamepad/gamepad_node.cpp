@@ -60,16 +60,15 @@ void GamepadNode::name(char* buffer)
 
 void GamepadNode::load(luma_store* store)
 {
-    if (luma_store_has_string(store, attribute_key))
-        luma_store_set_int(store, attribute_key,
-                           plugin().attribute_names.intern(luma_store_get_string(store, attribute_key)));
+    if (!luma_store_has_string(store, attribute_key))
+        return;
+    attribute_id_ = plugin().attribute_names.intern(luma_store_get_string(store, attribute_key));
+    luma_store_set_int(store, attribute_key, attribute_id_);
 }
 
 void GamepadNode::save(luma_store* store)
 {
-    if (!luma_store_has_int(store, attribute_key))
-        return;
-    const QByteArray name = plugin().attribute_names.name(luma_store_get_int(store, attribute_key));
+    const QByteArray name = plugin().attribute_names.name(attribute_id_);
     if (!name.isEmpty())
         luma_store_set_string(store, attribute_key, name.constData());
 }

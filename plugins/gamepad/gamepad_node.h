@@ -29,7 +29,8 @@ public:
     // "<kind name>.%1.%2" with the attribute's label and the pad's name when both are chosen
     // and the pad has the attribute; otherwise the kind's name.
     void name(char* buffer) override;
-    // The stored attribute name becomes its interned integer for the page, and back.
+    // The stored attribute name becomes its interned integer for the page; saving writes the
+    // chosen attribute's name.
     void load(luma_store* store) override;
     void save(luma_store* store) override;
 

@@ -63,6 +63,7 @@ void Gamepads::start_thread()
             });
     connect(thread, &ReadThread::gamepad_any_metadata_changed, this, &Gamepads::metadata_changed);
     game_->attach(*thread);
+    thread->start();
 }
 
 } // namespace gamepad

@@ -63,14 +63,14 @@ public:
     {
         timer = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
         wake = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        thread = std::thread([this] { run(); });
     }
 
     ~Impl()
     {
         run_state.store(run_stop);
         signal_wake();
-        thread.join();
+        if (thread.joinable())
+            thread.join();
         close(timer);
         close(wake);
     }
@@ -400,7 +400,7 @@ public:
     std::pair<uint8_t, uint8_t> virtual_motors;
     Slot virtual_slot;
 
-    std::thread thread; // last: starts once everything above exists
+    std::thread thread;
 };
 
 ReadThread::ReadThread(Backends backends, int rate)
@@ -411,6 +411,12 @@ ReadThread::ReadThread(Backends backends, int rate)
 }
 
 ReadThread::~ReadThread() = default;
+
+void ReadThread::start()
+{
+    if (!impl_->thread.joinable())
+        impl_->thread = std::thread([d = impl_.get()] { d->run(); });
+}
 
 void ReadThread::set_rate(int rate)
 {

@@ -66,6 +66,9 @@ public:
     // Stops the thread and waits for it.
     ~ReadThread() override;
 
+    // Starts the thread (once); connect to the signals first.
+    void start();
+
     void set_rate(int rate);
     // Running → paused and back; false when the thread was not in the state left.
     bool pause();

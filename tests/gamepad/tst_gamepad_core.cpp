@@ -340,6 +340,7 @@ private slots:
         ReadThread thread(simulated(world), 1000);
         QSignalSpy metadata(&thread, &ReadThread::gamepad_metadata_changed);
         QSignalSpy attributes(&thread, &ReadThread::gamepad_attribute_changed);
+        thread.start();
         world.plug(0);
         QTRY_COMPARE(metadata.size(), 1);
         QVERIFY(metadata[0][1].value<GamepadMetadata>().connected);
@@ -390,6 +391,7 @@ private slots:
         ReadThread thread(simulated(world), 1000);
         QSignalSpy success(&thread, &ReadThread::virtual_gamepad_attach_success);
         QSignalSpy error(&thread, &ReadThread::virtual_gamepad_attach_error);
+        thread.start();
         thread.set_virtual_enabled(true);
         QTRY_COMPARE(success.size() + error.size(), 1);
         if (result == attach::success)
@@ -411,6 +413,7 @@ private slots:
         world.plug(0);
         ReadThread thread(simulated(world), 1000);
         QSignalSpy success(&thread, &ReadThread::virtual_gamepad_attach_success);
+        thread.start();
         thread.set_virtual_enabled(true);
         QTRY_COMPARE(success.size(), 1);
         const int user = world.virtual_user();
@@ -437,6 +440,7 @@ private slots:
         ReadThread thread(simulated(world), 1000);
         QSignalSpy success(&thread, &ReadThread::virtual_gamepad_attach_success);
         QSignalSpy attributes(&thread, &ReadThread::gamepad_attribute_changed);
+        thread.start();
         thread.set_feed(0);
         thread.set_virtual_enabled(true);
         QTRY_COMPARE(success.size(), 1);
@@ -462,6 +466,7 @@ private slots:
         PadSimulation world;
         ReadThread thread(simulated(world), 1000);
         QSignalSpy metadata(&thread, &ReadThread::gamepad_metadata_changed);
+        thread.start();
         world.plug(0);
         QTRY_COMPARE(metadata.size(), 1);
         QVERIFY(thread.pause());
