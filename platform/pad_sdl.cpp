@@ -71,8 +71,10 @@ SdlPads::~SdlPads()
 {
     for (const auto& [id, controller] : controllers_)
         SDL_GameControllerClose(controller);
+    // All of SDL, not only its controller part: nothing else in the process uses it, and its
+    // global state would otherwise outlive the thread.
     if (started_)
-        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        SDL_Quit();
 }
 
 bool SdlPads::update()

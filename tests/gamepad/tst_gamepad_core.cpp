@@ -5,6 +5,7 @@
 #include "effects.h"
 #include "read_thread.h"
 
+#include "platform/pad_sdl.h"
 #include "platform/pad_simulated.h"
 #include "platform/pad_users.h"
 #include "platform/virtual_pad_uinput.h"
@@ -480,7 +481,22 @@ private slots:
         QTRY_COMPARE(attributes.size(), 1);
     }
 
-    // ---- The real virtual pad --------------------------------------------------------------
+    // ---- The real back ends ----------------------------------------------------------------
+
+    void real_back_ends_answer_no_driver_without_uinput_access()
+    {
+        if (access("/dev/uinput", W_OK) == 0)
+            QSKIP("/dev/uinput is writable here: the set-up would succeed");
+        ReadThread thread({[] { return std::make_unique<luma::platform::SdlPads>(); },
+                           [] { return std::make_unique<luma::platform::UinputBus>(); }},
+                          1000);
+        QSignalSpy error(&thread, &ReadThread::virtual_gamepad_attach_error);
+        thread.start();
+        thread.set_virtual_enabled(true);
+        QTRY_COMPARE(error.size(), 1);
+        QCOMPARE(error[0][0].toInt(), attach::no_driver);
+    }
+
 
     void real_uinput_pad_reads_back_through_evdev()
     {
