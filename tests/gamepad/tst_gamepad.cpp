@@ -10,9 +10,11 @@
 #include "model/property_collection.h"
 #include "platform/pad_simulated.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLibrary>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -273,6 +275,25 @@ private slots:
         for (int at = 0; at < feed->count(); ++at)
             options << feed->itemText(at);
         QCOMPARE(options, QStringList({"None", "Gamepad 1", "Gamepad 2", "Gamepad 4 (disconnected)"}));
+
+        // Hiding the fed pad is explained, not done.
+        QPushButton* hide = nullptr;
+        for (QPushButton* button : page->findChildren<QPushButton*>()) {
+            if (button->text() == "How do I hide the fed gamepad from games?")
+                hide = button;
+        }
+        QVERIFY(hide);
+        QTest::mouseClick(hide, Qt::LeftButton);
+        QMessageBox* box = nullptr;
+        QVERIFY(NodeRig::wait_for([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* shown = qobject_cast<QMessageBox*>(widget); shown && shown->isVisible())
+                    box = shown;
+            }
+            return box != nullptr;
+        }));
+        QVERIFY(box->text().startsWith("Games see both your gamepad and the virtual controller"));
+        box->close();
     }
 };
 
