@@ -3,6 +3,7 @@
 #include "config_manager.h"
 
 #include "locale/locale_list.h"
+#include "nodes/keyboard_service.h"
 #include "pluginhost/host_plugin.h"
 
 #include <QGuiApplication>
@@ -104,6 +105,10 @@ void confirm(luma_store* store)
     config.set_autosave_minutes(read_int(store, "autosaveminutes", config.autosave_minutes()));
     config.input_poll_ms = read_int(store, "inputpollms", config.input_poll_ms);
     config.input_gap_ms = read_int(store, "inputgapms", config.input_gap_ms);
+    if (luma_store_has_int(store, "inputpollms"))
+        nodes::set_poll_interval(config.input_poll_ms);
+    if (luma_store_has_int(store, "inputgapms"))
+        nodes::set_send_gap(config.input_gap_ms);
 }
 
 } // namespace

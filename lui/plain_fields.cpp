@@ -22,6 +22,8 @@ int32_t stored_int(const model::Property& property)
 LabelField::LabelField(QString id, const Editing& editing)
     : Field(std::move(id), nullptr, editing), label_(new QLabel)
 {
+    // Explanations are sentences: they wrap to the page instead of widening it.
+    label_->setWordWrap(true);
     set_widget(label_);
 }
 

@@ -2,6 +2,7 @@
 
 #include "filter_nodes.h"
 #include "flow_nodes.h"
+#include "keyboard_nodes.h"
 #include "timing_nodes.h"
 
 namespace luma::nodes {
@@ -23,6 +24,7 @@ int32_t load_builtin_nodes(luma_load* load)
     register_kind<LoopNode>(load);
     register_kind<CustomNode>(load);
     register_kind<FileChangedNode>(load);
+    register_kind<OnHotkeyNode>(load);
     register_kind<RateLimitKind<RateLimitNode::Queue>>(load);
     register_kind<RateLimitKind<RateLimitNode::Earliest>>(load);
     register_kind<RateLimitKind<RateLimitNode::Latest>>(load);
@@ -32,6 +34,7 @@ int32_t load_builtin_nodes(luma_load* load)
     register_kind<SendNode>(load);
     register_kind<SequentialNode>(load);
     register_kind<StopNode>(load);
+    register_kind<TriggerHotkeyNode>(load);
     register_kind<WriteTextNode>(load);
     return 0;
 }

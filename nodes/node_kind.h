@@ -69,7 +69,10 @@ void register_kind(luma_load* load)
     def.create = [](luma_node* node) -> void* { return static_cast<Node*>(new T(node)); };
     def.destroy = [](void* instance) { delete static_cast<Node*>(instance); };
     def.name_of = [](void* instance, char* buffer) { static_cast<Node*>(instance)->name(buffer); };
-    def.decoration = [](void*) { return T::kind.decoration; };
+    if constexpr (requires(const T& node) { node.decoration(); })
+        def.decoration = [](void* instance) { return static_cast<const T*>(static_cast<Node*>(instance))->decoration(); };
+    else
+        def.decoration = [](void*) { return T::kind.decoration; };
     def.build_ui = [](void* instance, luma_ui* ui) { static_cast<Node*>(instance)->build(ui); };
     def.on_event = [](void* instance, luma_event* event) {
         static_cast<Node*>(instance)->on_event(event);

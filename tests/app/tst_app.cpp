@@ -10,6 +10,7 @@
 #include "locale/locale_list.h"
 #include "model/new_rack_name.h"
 #include "model/project.h"
+#include "nodes/keyboard_service.h"
 #include "pluginhost/app_paths.h"
 #include "pluginhost/host_plugin.h"
 #include "pluginhost/plugin.h"
@@ -42,6 +43,7 @@ private slots:
     void node_icons_come_in_both_sizes();
     void first_start_applies_the_defaults();
     void only_changed_autosave_values_are_announced();
+    void keyboard_timing_follows_the_preferences();
     void language_is_stored_as_its_code();
     void a_deleted_last_project_starts_empty();
     void the_program_starts_runs_a_rack_and_stops_cleanly();
@@ -246,6 +248,26 @@ void TestApp::only_changed_autosave_values_are_announced()
     own.preferences().save();
     QCOMPARE(minutes.count(), 1);
     QCOMPARE(config.autosave_minutes(), 7);
+}
+
+void TestApp::keyboard_timing_follows_the_preferences()
+{
+    QTemporaryDir data;
+    OwnRecord own(data.path());
+    own.preferences().load();
+    QCOMPARE(nodes::poll_interval(), 16);
+    QCOMPARE(nodes::send_gap(), 50);
+    set_preference(own.preferences(), "inputpollms", model::PropertyValue::integer(100));
+    set_preference(own.preferences(), "inputgapms", model::PropertyValue::integer(0));
+    own.preferences().save();
+    QCOMPARE(nodes::poll_interval(), 100);
+    QCOMPARE(nodes::send_gap(), 0);
+    // A value of another type leaves the timing as it is.
+    set_preference(own.preferences(), "inputpollms", model::PropertyValue::string("fast"));
+    own.preferences().save();
+    QCOMPARE(nodes::poll_interval(), 100);
+    nodes::set_poll_interval(16);
+    nodes::set_send_gap(50);
 }
 
 void TestApp::language_is_stored_as_its_code()

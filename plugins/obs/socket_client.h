@@ -1,0 +1,73 @@
+// SocketClient: one connection to OBS's websocket server (obs-websocket 5, RPC version 1),
+// its handshake and authentication, the request queue and the ObsModel it keeps up to date.
+// Main thread. Owns its socket, timers and model.
+//
+// Signals:
+// - state_changed(state): after every change of state() (see State);
+// - closed_by_obs_changed(closed): after OBS's user ended this session (true) and after a
+//   new URL or password lifted that (false);
+// - password_rejected: OBS refused the password; the client dropped it and waits in
+//   NeedsPassword for a new one (its owner drops its stored copy too).
+//
+// Requests are queued and sent together one event-loop pass later (several as one batch),
+// and only while identified; until then they wait.
+#pragma once
+
+#include "obs_model.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QObject>
+
+#include <memory>
+
+namespace obs {
+
+class SocketClient : public QObject {
+    Q_OBJECT
+public:
+    enum State : int {
+        NoUrl = 0,
+        Connecting = 1,   // or waiting to reconnect
+        NeedsPassword = 2, // OBS demands authentication and no password is known
+        Identifying = 3,
+        Identified = 4,   // requests flow
+    };
+
+    explicit SocketClient(QObject* parent = nullptr);
+    ~SocketClient() override;
+
+    int state() const;
+    // True after OBS's user ended this session: no reconnecting until a URL or password is
+    // set again.
+    bool is_closed_by_obs() const;
+    // True while the connected server asked for authentication.
+    bool is_authentication_required() const;
+    const QByteArray& url() const;
+    const QByteArray& password() const;
+    ObsModel& model();
+
+    // host:port, used as typed after "ws://". A new URL reconnects; an empty one disconnects.
+    void set_url(const QByteArray& url);
+    // Authenticates at once when OBS is waiting for a password.
+    void set_password(const QByteArray& password);
+
+    // Queues a request; tag comes back with its answer (GetSceneItemList: the scene name).
+    void request(const QString& type, const QJsonObject& data = {}, const QByteArray& tag = {});
+    void set_current_program_scene(const QByteArray& scene);
+    void set_input_mute(const QByteArray& input, bool muted);
+    void set_scene_item_enabled(const QByteArray& scene, int scene_item_id, bool enabled);
+    void trigger_media_input_action(const QByteArray& input, const QString& action);
+
+    class Impl;
+
+signals:
+    void state_changed(int state);
+    void closed_by_obs_changed(bool closed);
+    void password_rejected();
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace obs

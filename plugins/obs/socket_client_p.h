@@ -1,0 +1,59 @@
+// SocketClient::Impl: the state behind SocketClient. Main thread.
+//
+// Why a fresh QWebSocket per attempt: a socket that is still closing would otherwise report
+// its disconnect into the next attempt and start a second reconnect.
+#pragma once
+
+#include "socket_client.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QTimer>
+#include <QWebSocket>
+
+namespace obs {
+
+class SocketClient::Impl : public QObject {
+    Q_OBJECT
+public:
+    explicit Impl(SocketClient& client);
+    ~Impl() override;
+
+    void connect_socket();
+    void set_state(int state);
+    void set_closed_by_obs(bool closed);
+    void authenticate();
+    void identify(const QJsonValue& authentication);
+    void send(int op, const QJsonObject& data);
+    void flush();
+
+    void on_text(const QString& text);
+    void on_hello(const QJsonObject& data);
+    void on_identified();
+    void on_response(const QJsonObject& response);
+    void on_disconnected();
+    void request_scene_items(const QByteArrayList& scenes);
+
+    struct InFlight {
+        QJsonObject request;
+        QByteArray tag;
+    };
+
+    SocketClient& q;
+    int state = NoUrl;
+    bool closed_by_obs = false;
+    bool authentication_required = false;
+    bool closing = false;
+    QByteArray url;
+    QByteArray challenge;
+    QByteArray salt;
+    QByteArray password;
+    std::unique_ptr<QWebSocket, void (*)(QWebSocket*)> socket{nullptr, nullptr};
+    ObsModel model;
+    QTimer reconnect_timer;
+    QTimer flush_timer;
+    QJsonArray pending;
+    QHash<QString, InFlight> in_flight;
+};
+
+} // namespace obs
