@@ -55,7 +55,7 @@ void PadSimulation::plug(int user, const PadCapabilities& capabilities)
     if (!valid(user))
         return;
     const std::lock_guard lock(mutex_);
-    slots_[user] = {capabilities, {}, {}};
+    slots_[user] = {capabilities, {}, {}, 0};
     ++changes_;
 }
 
@@ -106,6 +106,12 @@ int PadSimulation::virtual_user() const
     return virtual_user_;
 }
 
+int PadSimulation::motor_writes(int user) const
+{
+    const std::lock_guard lock(mutex_);
+    return valid(user) ? slots_[user].motor_writes : 0;
+}
+
 bool SimulatedPads::update()
 {
     const std::lock_guard lock(world_.mutex_);
@@ -138,6 +144,7 @@ bool SimulatedPads::set_state(int user, uint16_t left_motor, uint16_t right_moto
     if (!valid(user) || !world_.slots_[user].capabilities)
         return false;
     world_.slots_[user].motors = {left_motor, right_motor};
+    ++world_.slots_[user].motor_writes;
     return true;
 }
 
@@ -154,7 +161,7 @@ uint32_t SimulatedBus::plug_in(int occupied_users, std::unique_ptr<VirtualPadTar
     const std::lock_guard lock(world_.mutex_);
     for (int user = 0; user < pad_user_count; ++user) {
         if (!world_.slots_[user].capabilities) {
-            world_.slots_[user] = {full_pad_capabilities(), {}, {}};
+            world_.slots_[user] = {full_pad_capabilities(), {}, {}, 0};
             world_.virtual_user_ = user;
             ++world_.changes_;
             target = std::make_unique<SimulatedTarget>(world_, user);

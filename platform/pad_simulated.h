@@ -23,8 +23,9 @@ public:
     void set_state(int user, const PadState& state);
     // What a user index shows now (for the virtual pad: its last report).
     PadState state(int user) const;
-    // The motor speeds last set on a user index.
+    // The motor speeds last set on a user index, and how many times they were set.
     std::pair<uint16_t, uint16_t> motors(int user) const;
+    int motor_writes(int user) const;
     // Whether the virtual-pad bus is there (false: connecting answers bus_not_found).
     void set_bus_installed(bool installed);
     // A game makes the virtual pad rumble.
@@ -41,6 +42,7 @@ private:
         std::optional<PadCapabilities> capabilities;
         PadState state;
         std::pair<uint16_t, uint16_t> motors;
+        int motor_writes = 0;
     };
 
     mutable std::mutex mutex_;

@@ -460,6 +460,8 @@ private slots:
         // The fed pad feels it: its motors are set, sent once, and reported.
         QTRY_COMPARE(world.motors(0), (std::pair<uint16_t, uint16_t>{65535, 13107}));
         QCOMPARE(motor(0, attribute::motor_left), 1.0);
+        QTest::qWait(30);
+        QCOMPARE(world.motor_writes(0), 1);
     }
 
     void pausing_stops_polling_until_resumed()
