@@ -10,7 +10,6 @@
 #include "platform/pad_users.h"
 #include "platform/virtual_pad_uinput.h"
 
-#include <QSignalSpy>
 #include <QTest>
 
 #include <fcntl.h>
@@ -54,8 +53,25 @@ int64_t now_ns()
         .count();
 }
 
-// The pad numbers of the attribute changes a spy saw.
-QList<size_t> pads_of(const QSignalSpy& spy)
+// A read-thread signal's calls, with their arguments, collected on the main thread: the
+// thread emits on its own thread, where a signal spy would record them, racing the test.
+template <typename... Args>
+class Received : public QList<QList<QVariant>> {
+public:
+    template <typename Signal>
+    Received(ReadThread& thread, Signal signal)
+    {
+        QObject::connect(&thread, signal, &context_, [this](Args... args) {
+            append(QList<QVariant>{QVariant::fromValue(args)...});
+        });
+    }
+
+private:
+    QObject context_;
+};
+
+// The pad numbers of the attribute changes seen.
+QList<size_t> pads_of(const QList<QList<QVariant>>& spy)
 {
     QList<size_t> pads;
     for (const QList<QVariant>& call : spy)
@@ -339,8 +355,8 @@ private slots:
     {
         PadSimulation world;
         ReadThread thread(simulated(world), 1000);
-        QSignalSpy metadata(&thread, &ReadThread::gamepad_metadata_changed);
-        QSignalSpy attributes(&thread, &ReadThread::gamepad_attribute_changed);
+        Received<size_t, GamepadMetadata> metadata(thread, &ReadThread::gamepad_metadata_changed);
+        Received<size_t, size_t, AttributeValue> attributes(thread, &ReadThread::gamepad_attribute_changed);
         thread.start();
         world.plug(0);
         QTRY_COMPARE(metadata.size(), 1);
@@ -390,8 +406,8 @@ private slots:
             world.plug(pad);
         world.set_bus_installed(driver);
         ReadThread thread(simulated(world), 1000);
-        QSignalSpy success(&thread, &ReadThread::virtual_gamepad_attach_success);
-        QSignalSpy error(&thread, &ReadThread::virtual_gamepad_attach_error);
+        Received<int> success(thread, &ReadThread::virtual_gamepad_attach_success);
+        Received<int> error(thread, &ReadThread::virtual_gamepad_attach_error);
         thread.start();
         thread.set_virtual_enabled(true);
         QTRY_COMPARE(success.size() + error.size(), 1);
@@ -413,7 +429,7 @@ private slots:
         PadSimulation world;
         world.plug(0);
         ReadThread thread(simulated(world), 1000);
-        QSignalSpy success(&thread, &ReadThread::virtual_gamepad_attach_success);
+        Received<int> success(thread, &ReadThread::virtual_gamepad_attach_success);
         thread.start();
         thread.set_virtual_enabled(true);
         QTRY_COMPARE(success.size(), 1);
@@ -439,8 +455,8 @@ private slots:
         PadSimulation world;
         world.plug(0);
         ReadThread thread(simulated(world), 1000);
-        QSignalSpy success(&thread, &ReadThread::virtual_gamepad_attach_success);
-        QSignalSpy attributes(&thread, &ReadThread::gamepad_attribute_changed);
+        Received<int> success(thread, &ReadThread::virtual_gamepad_attach_success);
+        Received<size_t, size_t, AttributeValue> attributes(thread, &ReadThread::gamepad_attribute_changed);
         thread.start();
         thread.set_feed(0);
         thread.set_virtual_enabled(true);
@@ -468,14 +484,14 @@ private slots:
     {
         PadSimulation world;
         ReadThread thread(simulated(world), 1000);
-        QSignalSpy metadata(&thread, &ReadThread::gamepad_metadata_changed);
+        Received<size_t, GamepadMetadata> metadata(thread, &ReadThread::gamepad_metadata_changed);
         thread.start();
         world.plug(0);
         QTRY_COMPARE(metadata.size(), 1);
         QVERIFY(thread.pause());
         QVERIFY(!thread.pause());
         QTest::qWait(20);
-        QSignalSpy attributes(&thread, &ReadThread::gamepad_attribute_changed);
+        Received<size_t, size_t, AttributeValue> attributes(thread, &ReadThread::gamepad_attribute_changed);
         world.set_state(0, PadState{button::y, 0, 0, 0, 0, 0, 0});
         QTest::qWait(50);
         QCOMPARE(attributes.size(), 0);
@@ -492,7 +508,7 @@ private slots:
         ReadThread thread({[] { return std::make_unique<luma::platform::SdlPads>(); },
                            [] { return std::make_unique<luma::platform::UinputBus>(); }},
                           1000);
-        QSignalSpy error(&thread, &ReadThread::virtual_gamepad_attach_error);
+        Received<int> error(thread, &ReadThread::virtual_gamepad_attach_error);
         thread.start();
         thread.set_virtual_enabled(true);
         QTRY_COMPARE(error.size(), 1);
