@@ -58,7 +58,7 @@ public:
 class Game::Impl : public QObject {
     Q_OBJECT
 public:
-    Impl(Gamepads& gamepads) : gamepads(gamepads), pad(gamepads, virtual_pad) {}
+    explicit Impl(Gamepads& gamepads) : gamepads(gamepads), pad(gamepads, virtual_pad) {}
 
     void set_state(State next, int error = 0);
 

@@ -185,7 +185,6 @@ private slots:
         for (int sample = 0; sample < 20; ++sample) {
             QTest::qWait(15);
             QCOMPARE(virtual_state().thumb_lx, int16_t(0));
-            // Amplitude 0 at the top of the pattern leaves y at the full cosine times 0.
             QCOMPARE(virtual_state().thumb_ly, int16_t(0));
         }
     }
