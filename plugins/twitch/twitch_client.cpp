@@ -24,8 +24,9 @@ void TwitchClient::set_credentials(const QByteArray& login, const QByteArray& pa
         password_ = password;
         irc_.reset();
         irc_ = std::make_unique<IrcClient>(service_, options_);
-        connect_irc();
+        // Connected afterwards: the step to "connecting" is announced once, below.
         irc_->connect_to_server();
+        connect_irc();
     }
     if (state() != before)
         emit state_changed();
