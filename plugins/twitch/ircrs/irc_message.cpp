@@ -2,7 +2,20 @@
 
 #include "tag_escapes.h"
 
+#include <QSet>
+
 namespace twitch {
+
+namespace {
+
+QByteArray unescaped(QByteArrayView raw)
+{
+    QByteArray value;
+    append_unescaped(value, raw);
+    return value;
+}
+
+} // namespace
 
 const char* error_text(IrcError error)
 {
@@ -45,16 +58,17 @@ std::optional<QByteArray> IrcMessage::tag(QByteArrayView key) const
     const Tag* tag = find_tag(key);
     if (!tag || tag->value.size < 0)
         return std::nullopt;
-    QByteArray value;
-    append_unescaped(value, view(tag->value));
-    return value;
+    return unescaped(view(tag->value));
 }
 
 IrcMessage::Tags IrcMessage::tags() const
 {
     Tags all;
-    for (const Tag& tag : tags_)
-        all.insert(view(tag.key).toByteArray(), this->tag(view(tag.key)));
+    // A later duplicate replaces the earlier one.
+    for (const Tag& tag : tags_) {
+        all.insert(view(tag.key).toByteArray(),
+                   tag.value.size < 0 ? std::nullopt : std::optional(unescaped(view(tag.value))));
+    }
     return all;
 }
 
@@ -81,20 +95,25 @@ QByteArray IrcMessage::serialise() const
 {
     QByteArray line;
     line.reserve(bytes_.size() + 16 + 2 * param_count());
+    // Only the last occurrence of a key is written. Found in one pass from the back: a line
+    // of thousands of tags must not cost a search per tag.
+    std::vector<bool> counts(tags_.size());
+    QSet<QByteArrayView> seen;
+    for (size_t i = tags_.size(); i-- > 0;) {
+        const QByteArrayView key = view(tags_[i].key);
+        counts[i] = !seen.contains(key);
+        seen.insert(key);
+    }
     bool first_tag = true;
-    QByteArray value;
-    for (const Tag& tag : tags_) {
-        // Only the occurrence that counts is written.
-        if (find_tag(view(tag.key)) != &tag)
+    for (size_t i = 0; i < tags_.size(); ++i) {
+        if (!counts[i])
             continue;
         line.append(first_tag ? '@' : ';');
         first_tag = false;
-        line.append(view(tag.key));
-        if (tag.value.size >= 0) {
-            value.clear();
-            append_unescaped(value, view(tag.value));
+        line.append(view(tags_[i].key));
+        if (tags_[i].value.size >= 0) {
             line.append('=');
-            append_escaped(line, value);
+            append_escaped(line, unescaped(view(tags_[i].value)));
         }
     }
     if (!first_tag)

@@ -2,7 +2,6 @@
 // lies, in the order tags, prefix, command, parameters.
 #include "irc_message.h"
 
-#include <algorithm>
 #include <cstring>
 
 namespace twitch {
@@ -54,25 +53,30 @@ private:
             return IrcError::NoSpaceAfterTags;
         if (space == 1)
             return IrcError::EmptyTags;
-        const QByteArrayView all = text_.first(space);
-        m_.tags_.reserve(size_t(std::count(all.begin(), all.end(), ';') + 1));
-        qsizetype start = 1;
-        while (start <= space) {
-            qsizetype end = all.indexOf(';', start);
-            if (end < 0)
-                end = space;
-            const qsizetype equals = text_.sliced(start, end - start).indexOf('=');
-            const qsizetype key_end = equals < 0 ? end : start + equals;
-            if (key_end > start) {
-                IrcMessage::Tag tag{{start, key_end - start}, {}};
-                if (equals >= 0)
-                    tag.value = {key_end + 1, end - key_end - 1};
-                m_.tags_.push_back(tag);
-            }
-            start = end + 1;
+        // Chat lines carry some twenty to thirty tags.
+        m_.tags_.reserve(32);
+        const char* bytes = text_.data();
+        for (qsizetype key = 1; key <= space;) {
+            const auto* semicolon = static_cast<const char*>(std::memchr(bytes + key, ';', size_t(space - key)));
+            const qsizetype end = semicolon ? semicolon - bytes : space;
+            const auto* equals = static_cast<const char*>(std::memchr(bytes + key, '=', size_t(end - key)));
+            add_tag(key, equals ? equals - bytes : -1, end);
+            key = end + 1;
         }
         at_ = space + 1;
         return std::nullopt;
+    }
+
+    // The tag from key to end, its value after equals (-1: no value); an empty key is left out.
+    void add_tag(qsizetype key, qsizetype equals, qsizetype end)
+    {
+        const qsizetype key_end = equals < 0 ? end : equals;
+        if (key_end == key)
+            return;
+        IrcMessage::Tag tag{{key, key_end - key}, {}};
+        if (equals >= 0)
+            tag.value = {equals + 1, end - equals - 1};
+        m_.tags_.push_back(tag);
     }
 
     std::optional<IrcError> command()
