@@ -110,6 +110,10 @@ void TestExprs::evaluate_data()
     QTest::newRow("unclosed group naming a key") << QByteArray("a{user") << QByteArray("a");
     QTest::newRow("unclosed group holding a closed one")
         << QByteArray("a{b{user}c") << QByteArray("a");
+    // Text between unclosed groups belongs to the outermost one, which is dropped whole.
+    QTest::newRow("text between two unclosed groups") << QByteArray("a{b{c") << QByteArray("a");
+    QTest::newRow("text between three unclosed groups")
+        << QByteArray("a{user{n{c") << QByteArray("a");
     QTest::newRow("closed group before an unclosed one")
         << QByteArray("{user}{n") << QByteArray("Ann");
     QTest::newRow("missing key") << QByteArray("<{missing}>") << QByteArray("<>");

@@ -37,19 +37,30 @@ private slots:
         QVERIFY(name && count);
         name->setFocus();
         const QList<QWidget*> before = page.rows();
+        QStringList ids_before;
+        for (QWidget* row : before)
+            ids_before << row->objectName();
         auto* second = qobject_cast<QPushButton*>(before[3]);
         QCOMPARE(second->text(), "second");
 
         insert_label = true;
         page.surface.rebuild();
 
+        // Keyless elements are identified by order: the nth takes the nth id of the last pass,
+        // and only the one past them gets a new id. Checked by id first, so that a fault here
+        // fails this test before any widget of the last pass is touched.
+        const QList<QWidget*> after = page.rows();
+        QCOMPARE(after.size(), 6);
+        QCOMPARE(after[2]->objectName(), ids_before[2]);
+        QCOMPARE(after[3]->objectName(), ids_before[3]);
+        QVERIFY(after[4]->objectName().startsWith("anonymous."));
+        QVERIFY(!ids_before.contains(after[4]->objectName()));
+
         QCOMPARE(page.find<QLineEdit>("io.test.name"), name);
         QCOMPARE(page.find<QSpinBox>("io.test.count"), count);
         QVERIFY(name->hasFocus());
-        // Keyless elements go by order: the button that said "second" now says "first".
+        // The button that said "second" now says "first".
         QCOMPARE(second->text(), "first");
-        const QList<QWidget*> after = page.rows();
-        QCOMPARE(after.size(), 6);
         QCOMPARE(after[0], before[0]);
         QCOMPARE(after[1], name);
         QCOMPARE(qobject_cast<QLabel*>(after[2])->text(), "inserted");

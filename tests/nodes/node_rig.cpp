@@ -7,8 +7,10 @@
 #include "engine/rack_manager.h"
 #include "lui/page.h"
 #include "model/id_mapper.h"
+#include "model/rack.h"
 #include "nodes/builtin_nodes.h"
 #include "pluginhost/app_paths.h"
+#include "pluginhost/discover.h"
 #include "pluginhost/host_plugin.h"
 #include "project/project_file.h"
 #include "test_kinds.h"
@@ -110,13 +112,13 @@ void log_test_kind(luma_node* node, const char* what, luma_event* event)
     current->times << current->clock_.elapsed();
 }
 
-NodeRig::NodeRig(const QList<RackSpec>& racks)
+NodeRig::NodeRig(const QList<RackSpec>& racks, const RigPlugins& plugins)
 {
     clock_.start();
     current = this;
     test_kinds_set_log(log_test_kind);
     // The shipped texts, so that node names read as in the program.
-    pluginhost::set_app_paths_for_testing(SHIPPED_DIR, QDir::tempPath());
+    pluginhost::set_app_paths_for_testing(SHIPPED_DIR, data_.path());
     host_ = pluginhost::make_host_plugin({}, {});
     luma_load own = registry_.start_load(host_->info);
     nodes::load_builtin_nodes(&own);
@@ -126,6 +128,17 @@ NodeRig::NodeRig(const QList<RackSpec>& racks)
     luma_load tests = registry_.start_load(test_info);
     test_kinds_register(&tests);
     registry_.commit(tests);
+    if (!plugins.libraries.isEmpty()) {
+        for (const QString& library : plugins.libraries) {
+            pluginhost::Discovery found = pluginhost::discover(library);
+            if (found.outcome != pluginhost::Discovery::accepted)
+                qFatal("the plugin %s does not load", qPrintable(library));
+            plugins_.add(std::move(found.plugin));
+        }
+        plugins_.initialize_all(registry_);
+    }
+    if (plugins.prepare)
+        plugins.prepare(*this);
 
     document = DocumentWriter(ids_).write(racks);
     model::IdMapper identity;
@@ -213,6 +226,29 @@ engine::EventScope NodeRig::post(const QString& rack, const char* event_id,
 void NodeRig::remove_rack(const QString& rack)
 {
     commands_.execute(engine::remove_racks_command(project_, {id(rack)}));
+}
+
+void NodeRig::add_node(const QString& rack, const QString& name, const QString& kind)
+{
+    const QUuid id = QUuid::createUuid();
+    ids_.insert(name, id);
+    const size_t end = project_.rack(this->id(rack))->children().size();
+    commands_.execute(engine::create_node_command(project_, kind, id, {this->id(rack), {}, end}));
+}
+
+void NodeRig::remove_node(const QString& rack, const QString& name)
+{
+    const qsizetype index = project_.rack(id(rack))->children().index_of(id(name));
+    commands_.execute(engine::remove_nodes_command(project_, {{id(rack), {}, size_t(index)}}));
+}
+
+luma_plugin* NodeRig::plugin(const QString& id) const
+{
+    for (const std::unique_ptr<pluginhost::Plugin>& loaded : plugins_.plugins()) {
+        if (loaded->info.id == id)
+            return pluginhost::to_handle(loaded.get());
+    }
+    return nullptr;
 }
 
 bool NodeRig::wait_for(const std::function<bool()>& done, int timeout_ms)

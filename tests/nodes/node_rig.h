@@ -1,7 +1,7 @@
 // NodeRig: a project read from a project document, with the built-in kinds and the C test
 // kinds (tests/engine/test_kinds.h) registered, every node's page attached (so nodes read
 // their settings through their pages, as in the program), and a log of what the test kinds
-// receive ("name:event:id").
+// receive ("name:event:id"). Plugin libraries can be loaded into it through the host's loader.
 #pragma once
 
 #include "engine/command_manager.h"
@@ -10,10 +10,12 @@
 #include "engine/project_manager.h"
 #include "model/project.h"
 #include "pluginhost/plugin.h"
+#include "pluginhost/plugin_list.h"
 
 #include <QElapsedTimer>
 #include <QHash>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -37,9 +39,18 @@ struct RackSpec {
     QList<NodeSpec> nodes;
 };
 
+// Plugin libraries a rig loads, in order, through the host's loader (discovery, the three
+// start-up passes) before it reads the project; prepare runs once they are loaded (to set
+// a preference, say).
+class NodeRig;
+struct RigPlugins {
+    QStringList libraries;
+    std::function<void(NodeRig&)> prepare = {};
+};
+
 class NodeRig {
 public:
-    explicit NodeRig(const QList<RackSpec>& racks);
+    explicit NodeRig(const QList<RackSpec>& racks, const RigPlugins& plugins = {});
     ~NodeRig();
 
     QUuid id(const QString& name) const { return ids_.value(name); }
@@ -57,6 +68,12 @@ public:
                             const QList<std::pair<QByteArray, QByteArray>>& keys = {});
     // Removes a rack through the undo history, as the racks panel would.
     void remove_rack(const QString& rack);
+    // Adds a node of kind at the end of a rack's top level, or removes one from there,
+    // through the undo history.
+    void add_node(const QString& rack, const QString& name, const QString& kind);
+    void remove_node(const QString& rack, const QString& name);
+    // A loaded plugin's handle; null when none has that id.
+    luma_plugin* plugin(const QString& id) const;
     // Runs the event loop until done() holds or timeout_ms passed.
     static bool wait_for(const std::function<bool()>& done, int timeout_ms = 10000);
 
@@ -73,7 +90,10 @@ private:
     QString name_of(luma_node* node) const;
 
     QElapsedTimer clock_;
+    QTemporaryDir data_;
     std::unique_ptr<pluginhost::Plugin> host_;
+    // Unloaded after the registry and the project are gone.
+    pluginhost::PluginList plugins_;
     engine::NodeRegistry registry_;
     engine::CommandManager commands_;
     model::Project project_;

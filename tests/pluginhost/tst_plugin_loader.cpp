@@ -187,6 +187,7 @@ private slots:
     void services_with_null_handle();
 
     void finding_skips_refused_and_duplicate_plugins();
+    void folders_are_visited_in_name_order();
     void initialize_all_in_three_passes_then_unload_in_order();
     void records_never_loaded_unload_quietly();
 
@@ -411,6 +412,34 @@ void TestPluginLoader::finding_skips_refused_and_duplicate_plugins()
     QCOMPARE(calls_to("io.ostrand.lumawell"),
              QStringList({"sdk_version", "set_handle", "get_info"}));
     QVERIFY(!mapped(impostor));
+}
+
+void TestPluginLoader::folders_are_visited_in_name_order()
+{
+    // Enough folders, created out of order, that a file system listing them in name order by
+    // chance is practically ruled out; the test says so when it happens anyway.
+    Install install;
+    QStringList names;
+    for (int i = 0; i < 16; ++i)
+        names << QStringLiteral("io.example.p%1").arg((i * 7) % 16, 2, 16, QChar(u'0'));
+    for (const QString& name : names)
+        QDir().mkpath(install.folder(name));
+    QStringList sorted = names;
+    sorted.sort();
+    const QStringList raw = QDir(install.path("install/plugins"))
+                                .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+    if (raw == sorted)
+        QSKIP("this file system lists folders in name order, so the order is not tested here");
+
+    PluginList list;
+    LogCapture log(QtDebugMsg);
+    find_plugins(list);
+    QStringList visited;
+    for (const QString& line : log.take()) {
+        if (line.startsWith("Found plugin in "))
+            visited << QFileInfo(line.mid(16)).fileName();
+    }
+    QCOMPARE(visited, sorted);
 }
 
 void TestPluginLoader::initialize_all_in_three_passes_then_unload_in_order()

@@ -1,0 +1,154 @@
+#include "control_server.h"
+
+#include "wire_message.h"
+
+#include "sdk/plugin.h"
+
+#include <QMessageBox>
+#include <QMetaEnum>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <algorithm>
+#include <vector>
+
+namespace streamdeck {
+
+class ControlServer::Impl {
+public:
+    explicit Impl(ControlServer* owner) : owner(owner) {}
+    ~Impl();
+
+    void accept_connections();
+    void receive(const QString& text) const;
+    void drop(QWebSocket* socket);
+    void report_listen_failure() const;
+
+    ControlServer* owner;
+    QWebSocketServer server{QString(), QWebSocketServer::NonSecureMode};
+    // Connected clients; a client that disconnects is let go.
+    std::vector<std::unique_ptr<QWebSocket>> clients;
+};
+
+ControlServer::Impl::~Impl()
+{
+    server.close();
+    for (const std::unique_ptr<QWebSocket>& socket : clients) {
+        QObject::disconnect(socket.get(), nullptr, owner, nullptr);
+        socket->close(QWebSocketProtocol::CloseCodeNormal);
+    }
+}
+
+void ControlServer::Impl::accept_connections()
+{
+    while (QWebSocket* socket = server.nextPendingConnection()) {
+        qDebug("Stream deck server received incoming connection");
+        socket->setMaxAllowedIncomingFrameSize(max_message_size);
+        socket->setMaxAllowedIncomingMessageSize(max_message_size);
+        clients.emplace_back(socket);
+        QObject::connect(socket, &QWebSocket::textMessageReceived, owner,
+                [this](const QString& text) { receive(text); });
+        QObject::connect(socket, &QWebSocket::binaryMessageReceived, owner, [](const QByteArray& bytes) {
+            qWarning("Stream deck received a binary message of %lli bytes; ignored",
+                     qint64(bytes.size()));
+        });
+        QObject::connect(socket, &QWebSocket::disconnected, owner, [this, socket] { drop(socket); });
+    }
+}
+
+void ControlServer::Impl::receive(const QString& text) const
+{
+    const WireMessage message = parse_wire_message(text.toUtf8());
+    switch (message.status) {
+    case WireMessage::set_title:
+        emit owner->received_title_changed(message.key, message.title);
+        break;
+    case WireMessage::activate:
+        emit owner->received_activate(message.key, message.title);
+        break;
+    case WireMessage::not_an_object:
+        qWarning("Stream deck received a message that is not a JSON object: %s",
+                 message.error.constData());
+        break;
+    case WireMessage::unknown_type:
+        qWarning("Stream deck received unknown message type %s", message.error.constData());
+        break;
+    case WireMessage::no_key:
+        qWarning("Stream deck received %s without a key; ignored", message.error.constData());
+        break;
+    }
+}
+
+void ControlServer::Impl::drop(QWebSocket* socket)
+{
+    if (socket->closeCode() != QWebSocketProtocol::CloseCodeNormal
+        && socket->closeCode() != QWebSocketProtocol::CloseCodeGoingAway)
+        qWarning("Stream deck client disconnected: %s (%i)", qUtf8Printable(socket->closeReason()),
+                 int(socket->closeCode()));
+    const auto it = std::find_if(clients.begin(), clients.end(),
+                                 [socket](const auto& client) { return client.get() == socket; });
+    if (it == clients.end())
+        return;
+    // Not from inside the socket's own signal: the event loop deletes it.
+    it->release()->deleteLater();
+    clients.erase(it);
+}
+
+void ControlServer::Impl::report_listen_failure() const
+{
+    const QString error = server.errorString();
+    qWarning("Stream deck failed to start server: %s", qUtf8Printable(error));
+    luma_tr* text = luma::sdk::tr_arg("CouldNotStartError.%1");
+    luma_tr_str(text, error.toUtf8().constData());
+    char* message = luma_tr_end(text);
+    // Not modal: the server starts from a node's creation, which must not run a nested
+    // event loop.
+    auto* box = new QMessageBox(QMessageBox::Critical, QString(), QString::fromUtf8(message),
+                                QMessageBox::Ok);
+    luma_string_destroy(message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+ControlServer::ControlServer(QObject* parent) : QObject(parent), impl_(std::make_unique<Impl>(this))
+{
+    connect(&impl_->server, &QWebSocketServer::newConnection, this,
+            [this] { impl_->accept_connections(); });
+    connect(&impl_->server, &QWebSocketServer::acceptError, this,
+            [](QAbstractSocket::SocketError error) {
+                qWarning("Stream deck server failed to accept connection: %s",
+                         QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(error));
+            });
+    // A failed listen raises this too; it is reported once, by listen().
+    connect(&impl_->server, &QWebSocketServer::serverError, this, [this] {
+        if (impl_->server.isListening())
+            qWarning("Stream deck server failed to accept connection.");
+    });
+}
+
+ControlServer::~ControlServer() = default;
+
+bool ControlServer::listen(quint16 port)
+{
+    if (!impl_->server.listen(QHostAddress::LocalHost, port)) {
+        impl_->report_listen_failure();
+        return false;
+    }
+    qInfo("Stream deck server is listening on %s:%i",
+          qUtf8Printable(impl_->server.serverAddress().toString()), int(impl_->server.serverPort()));
+    return true;
+}
+
+bool ControlServer::is_listening() const
+{
+    return impl_->server.isListening();
+}
+
+void ControlServer::send_highlight(bool on)
+{
+    const QString text = QString::fromUtf8(highlight_message(on));
+    for (const std::unique_ptr<QWebSocket>& socket : impl_->clients)
+        socket->sendTextMessage(text);
+}
+
+} // namespace streamdeck

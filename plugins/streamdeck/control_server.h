@@ -1,0 +1,44 @@
+// streamdeck::ControlServer: the local websocket server the companion Stream Deck plugin
+// connects to; it reports key presses and key titles and carries highlight requests back.
+// Main thread. Owns its server and the accepted client sockets.
+//
+// Signals: received_title_changed when a client reports a key's new title;
+// received_activate when a client reports a key press. Messages that do not parse (not a
+// JSON object, an unknown type, no key, binary frames) are logged and dropped; a message
+// over 64 KB closes the connection that sent it. Destroying the server closes every client
+// with close code 1000.
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+
+#include <memory>
+
+namespace streamdeck {
+
+class ControlServer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr quint16 default_port = 59849;
+    static constexpr qint64 max_message_size = 64 * 1024;
+
+    explicit ControlServer(QObject* parent = nullptr);
+    ~ControlServer() override;
+
+    // Listens on the IPv4 loopback address. A failure is logged and shown in a message box;
+    // the server then stays idle.
+    bool listen(quint16 port);
+    bool is_listening() const;
+    // Asks every connected client to highlight its keys (on) or to stop (off).
+    void send_highlight(bool on);
+
+signals:
+    void received_title_changed(QByteArray key_id, QByteArray title);
+    void received_activate(QByteArray key_id, QByteArray title);
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace streamdeck
