@@ -1,9 +1,10 @@
 // twitch::TwitchClient against the test chat server over TLS: login with the token kept out of
-// the log, the confirmed login, credential changes, and the typed events read from each kind
-// of line.
+// the log, the confirmed login, credential changes, the typed events read from each kind of
+// line, and the factory that shares one client among the nodes.
 #include "irc_test_server.h"
 #include "log_capture.h"
 #include "twitch_client.h"
+#include "twitch_client_factory.h"
 
 #include <QTest>
 
@@ -105,6 +106,7 @@ private slots:
     void credentials();
     void events_data();
     void events();
+    void factory_shares_one_client();
 };
 
 void TestTwitchClient::logs_in_without_logging_the_token()
@@ -236,6 +238,39 @@ void TestTwitchClient::events()
     LogCapture log;
     QTEST(rig.events_for(line), "events");
     QCOMPARE(log.lines, warning.isEmpty() ? QStringList() : QStringList{warning});
+}
+
+void TestTwitchClient::factory_shares_one_client()
+{
+    IrcTestServer server;
+    QVERIFY(server.listen());
+    twitch::IrcClientOptions options;
+    options.tls = IrcTestServer::client_tls();
+    twitch::TwitchClientFactory factory([&] { return server.service(); }, options);
+    int announced = 0;
+    connect(&factory, &twitch::TwitchClientFactory::client_state_changed, this, [&] { ++announced; });
+    factory.set_account("Ann", "tok");
+    TwitchClient* client = nullptr;
+    {
+        luma::sdk::ClientHandle<twitch::TwitchClientFactory> first(factory);
+        client = first.client();
+        QCOMPARE(announced, 1);
+        QTRY_VERIFY(client->state() == IrcClient::Ready && server.lines().contains("JOIN #ann"));
+        QCOMPARE(server.lines().mid(1, 2), (QByteArrayList{"PASS :oauth:tok", "NICK :ann"}));
+
+        factory.set_account("Ann", "fresh");
+        QTRY_VERIFY(server.connections() == 2 && client->state() == IrcClient::Ready);
+        QCOMPARE(server.lines().value(1), "PASS :oauth:fresh");
+    }
+    {
+        // A node made again within the same pass keeps the connection.
+        luma::sdk::ClientHandle<twitch::TwitchClientFactory> again(factory);
+        QCOMPARE(again.client(), client);
+    }
+    QCOMPARE(announced, 1);
+    QTRY_COMPARE(announced, 2);
+    QVERIFY(!factory.client());
+    QCOMPARE(server.connections(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestTwitchClient)
