@@ -4,6 +4,8 @@
 #include "app/app_preferences.h"
 #include "app/config_manager.h"
 #include "app/logging.h"
+#include "widgets/main_window.h"
+#include "pluginhost/plugin_list.h"
 #include "engine/node_registry.h"
 #include "lui/page.h"
 #include "app/rack_names.h"
@@ -285,10 +287,11 @@ void TestApp::a_deleted_last_project_starts_empty()
         settings.setValue("LastOpenPath", data.filePath("gone.luma"));
     }
     engine::NodeRegistry registry;
+    pluginhost::PluginList plugins;
     test::LogCapture warnings;
-    app::App app(registry, settings_path);
+    app::App app(registry, plugins, settings_path);
     QVERIFY(app.project().racks().isEmpty());
-    QCOMPARE(app.main_window().windowTitle(), "Untitled project - Lumawell 0.9.4");
+    QCOMPARE(app.main_window().windowTitle(), "Untitled project[*] - Lumawell 0.9.4");
     QVERIFY(warnings.lines.isEmpty());
     // The key stays until another project file is linked.
     QCOMPARE(app.settings().value("LastOpenPath").toString(), data.filePath("gone.luma"));
