@@ -190,7 +190,8 @@ void LumaMainWindow::restore_from_tray()
 
 void LumaMainWindow::closeEvent(QCloseEvent* event)
 {
-    if (model_.unsaved_changes_prompt())
+    // Quitting closes every window; the user has been asked already.
+    if (model_.is_quitting() || model_.unsaved_changes_prompt())
         event->accept();
     else
         event->ignore();

@@ -150,8 +150,10 @@ bool MainWindowViewModel::save_to(const QString& path)
 
 void MainWindowViewModel::quit()
 {
-    if (unsaved_changes_prompt())
-        QCoreApplication::quit();
+    if (!unsaved_changes_prompt())
+        return;
+    quitting_ = true;
+    quit_application();
 }
 
 bool MainWindowViewModel::unsaved_changes_prompt()
@@ -308,11 +310,13 @@ void MainWindowViewModel::update_window_finished(int result)
     updates_.record_skipped_versions();
     if (!updates_.has_updates() || result != QDialog::Accepted || !unsaved_changes_prompt())
         return;
-    if (updates_.install_updates())
-        QCoreApplication::quit();
-    else
+    if (updates_.install_updates()) {
+        quitting_ = true;
+        quit_application();
+    } else {
         QMessageBox::critical(main_window_, tr_text("UpdateWindow.ErrorCaption"),
                               tr_text("UpdateWindow.ErrorBody"));
+    }
 }
 
 void MainWindowViewModel::install_plugin(const QString& manifest_url)

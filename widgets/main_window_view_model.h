@@ -11,11 +11,13 @@
 // the progress flag flipped; update_window_changed when an update window came or went.
 #pragma once
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QObject>
 #include <QTimer>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 
 class QDialog;
@@ -66,7 +68,12 @@ public:
     void save();
     // Asks for a file and saves there; false when the dialog was cancelled.
     bool save_as();
+    // Asks first; then ends the program (quit_application).
     void quit();
+    // Set once the user agreed to quit: closing the windows then asks nothing more.
+    bool is_quitting() const { return quitting_; }
+    // Ends the event loop; tests put a recorder here.
+    std::function<void()> quit_application = [] { QCoreApplication::quit(); };
     // Offers to save a modified project; true to go on, false when the user cancelled.
     bool unsaved_changes_prompt();
 
@@ -122,6 +129,7 @@ private:
     QMetaObject::Connection node_removed_;
     QString linked_file_;
     bool modified_ = false;
+    bool quitting_ = false;
     // Set once the old file was kept as a backup, so later saves of this project keep none.
     bool backed_up_ = false;
     QUuid selected_rack_;
