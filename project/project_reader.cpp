@@ -5,6 +5,7 @@
 #include "model/id_mapper.h"
 #include "model/project.h"
 
+#include <QBuffer>
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -49,7 +50,15 @@ QString invalid_body(QStringView element)
 class Reader {
 public:
     Reader(QByteArrayView document, model::Project* project, model::IdMapper* mapper)
-        : xml_(document.toByteArray()), project_(project), mapper_(mapper) {}
+        : bytes_(QByteArray::fromRawData(document.data(), document.size())), project_(project),
+          mapper_(mapper)
+    {
+        // Read through a device, which decodes the document piece by piece: a read that
+        // fails early costs little however large the document is.
+        buffer_.setBuffer(&bytes_);
+        buffer_.open(QIODevice::ReadOnly);
+        xml_.setDevice(&buffer_);
+    }
 
     int run(QStringView root, const std::function<void()>& body);
 
@@ -74,6 +83,8 @@ private:
     QUuid mapped_id(QStringView element);
     [[noreturn]] void unexpected(QStringView expected) const;
 
+    QByteArray bytes_; // the caller's bytes, not copied
+    QBuffer buffer_;
     QXmlStreamReader xml_;
     model::Project* project_;
     model::IdMapper* mapper_;
