@@ -130,14 +130,13 @@ App::~App()
 void App::reopen_last_project()
 {
     const QString last = settings_.value(QStringLiteral("LastOpenPath")).toString();
-    const StartupMarker marker(pluginhost::data_dir() + QStringLiteral("/reopening.pid"));
+    const StartupMarker marker(pluginhost::data_dir());
     QString skipped_because;
     if (last.isEmpty()) {
         new_project();
-    } else if (marker.left_by_ended_start()) {
+    } else if (marker.take_markers_of_ended_starts()) {
         // The file (or what it makes the program do) ended the last start: do not reopen it
         // again, or it would end every start.
-        marker.remove();
         settings_.remove(QStringLiteral("LastOpenPath"));
         skipped_because = tr_text("StartUp.EndedWhileOpening");
         new_project();

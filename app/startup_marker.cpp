@@ -1,6 +1,7 @@
 #include "startup_marker.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 
 #include <cerrno>
@@ -8,24 +9,42 @@
 
 namespace luma::app {
 
-bool StartupMarker::left_by_ended_start() const
+namespace {
+
+constexpr QLatin1StringView prefix("reopening-");
+
+bool has_ended(qint64 pid)
 {
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    bool ok = false;
-    const qint64 pid = file.readAll().trimmed().toLongLong(&ok);
-    // A marker cut short by the end of its process says nothing of a living one.
-    if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid())
-        return true;
     return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+}
+
+} // namespace
+
+StartupMarker::StartupMarker(QString folder)
+    : folder_(std::move(folder)),
+      path_(folder_ + u'/' + prefix + QString::number(QCoreApplication::applicationPid()))
+{
+}
+
+bool StartupMarker::take_markers_of_ended_starts() const
+{
+    bool found = false;
+    const QDir folder(folder_);
+    for (const QString& name : folder.entryList({prefix + u'*'}, QDir::Files)) {
+        bool ok = false;
+        const qint64 pid = QStringView(name).mid(prefix.size()).toLongLong(&ok);
+        if (ok && pid > 0 && !has_ended(pid))
+            continue;
+        found = true;
+        QFile::remove(folder.filePath(name));
+    }
+    return found;
 }
 
 void StartupMarker::write() const
 {
-    QFile file(path_);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(QByteArray::number(QCoreApplication::applicationPid()));
+    QDir().mkpath(folder_);
+    QFile(path_).open(QIODevice::WriteOnly | QIODevice::Truncate);
 }
 
 void StartupMarker::remove() const

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -36,7 +37,8 @@ public:
 
     // "title: text" of every message box answered, and the title of every other dialog. A
     // dialog that comes when no answer is left is rejected and recorded as "unexpected: …",
-    // so that a test fails instead of hanging.
+    // so that a test fails instead of hanging; so is one still open two seconds after its
+    // answer ("still open: …").
     QStringList seen;
 
     static Answer press(QMessageBox::StandardButton button)
@@ -82,9 +84,16 @@ private:
     void tick()
     {
         QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal == last_ && modal->isVisible() && answered_.elapsed() > 2000) {
+            seen << QStringLiteral("still open: ") + modal->windowTitle();
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            return;
+        }
         if (!modal || modal == last_ || !modal->isVisible())
             return;
         last_ = modal;
+        answered_.start();
         const QString prefix = answers_.empty() ? QStringLiteral("unexpected: ") : QString();
         if (auto* box = qobject_cast<QMessageBox*>(modal))
             seen << prefix + box->windowTitle() + ": " + box->text();
@@ -103,6 +112,7 @@ private:
     QTimer timer_;
     std::deque<Answer> answers_;
     QPointer<QWidget> last_;
+    QElapsedTimer answered_;
 };
 
 } // namespace luma::test
