@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QFrame>
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QSettings>
@@ -37,7 +38,8 @@ QAction* add_entry(QMenu& menu, const char* key, QKeySequence::StandardKey short
 // A panel's place in the splitter until the panels take it.
 QWidget* panel_slot(const char* name)
 {
-    auto* slot = new QWidget;
+    auto* slot = new QFrame;
+    slot->setFrameShape(QFrame::StyledPanel);
     slot->setObjectName(QString::fromLatin1(name));
     slot->setMinimumWidth(120);
     return slot;

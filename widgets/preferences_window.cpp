@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -70,6 +71,8 @@ PreferencesWindow::PreferencesWindow(PreferencesWindowViewModel& model, QWidget*
             general->setData(plugin_role, 0);
             auto* header = new QListWidgetItem(tr_text("PreferencesWindow.Plugins"), list_);
             header->setFlags(Qt::NoItemFlags);
+            // Not greyed out like a disabled row: it is a heading.
+            header->setForeground(QColor(0x55, 0x55, 0x55));
             QFont bold = header->font();
             bold.setBold(true);
             header->setFont(bold);
@@ -101,15 +104,17 @@ PreferencesWindow::PreferencesWindow(PreferencesWindowViewModel& model, QWidget*
     page_area_ = new QVBoxLayout;
     column->addLayout(page_area_);
     column->addStretch();
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
+    scroll_ = new QScrollArea;
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    // Pages scroll down, never sideways: the area is as wide as the page needs.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setWidget(content);
 
     splitter_->addWidget(list_);
-    splitter_->addWidget(scroll);
+    splitter_->addWidget(scroll_);
     splitter_->setStretchFactor(1, 1);
-    splitter_->setSizes({140, 260});
+    list_->setMinimumWidth(120);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter_);
@@ -162,6 +167,9 @@ void PreferencesWindow::show_selected()
             shown_page_->show();
         }
     }
+    const int page_width = scroll_->widget()->minimumSizeHint().width()
+                           + scroll_->verticalScrollBar()->sizeHint().width();
+    scroll_->setMinimumWidth(page_width);
 }
 
 void run_preferences_window(const pluginhost::PluginList& plugins, QSettings& settings,

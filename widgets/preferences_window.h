@@ -10,6 +10,7 @@
 class QGridLayout;
 class QLabel;
 class QListWidget;
+class QScrollArea;
 class QSettings;
 class QSplitter;
 class QVBoxLayout;
@@ -64,6 +65,7 @@ private:
     QLabel* icon_;
     QLabel* name_;
     QLabel* subtitle_;
+    QScrollArea* scroll_;
     QVBoxLayout* page_area_;
     QWidget* shown_page_ = nullptr;
 };
