@@ -11,6 +11,8 @@
 #include "pluginhost/app_paths.h"
 #include "pluginhost/host_plugin.h"
 #include "pluginhost/plugin_list.h"
+#include "lui/page.h"
+#include "engine/property_surface.h"
 #include "project/project_file.h"
 #include "widgets/about_window.h"
 #include "widgets/app_action.h"
@@ -631,9 +633,120 @@ void TestWidgets::install_plugin_asks_for_a_manifest()
     QCOMPARE(errored.count(), 1); // nothing installs plugins yet
 }
 
+namespace {
+
+void build_general(luma_ui* ui)
+{
+    lui_checkbox(ui, "general", "General option", true);
+}
+
+void build_plugin(luma_ui* ui)
+{
+    lui_checkbox(ui, "plugin", "Plugin option", false);
+}
+
+// The application's record and one plugin, each with a preferences page.
+struct Components {
+    Components()
+    {
+        pluginhost::EntryPoints own;
+        own.preferences.build = build_general;
+        list.add(pluginhost::make_host_plugin(own, {}));
+        auto plugin = std::make_unique<pluginhost::Plugin>("io.example.plugin", QDir::tempPath());
+        engine::PluginInfo info;
+        info.id = "io.example.plugin";
+        info.name = "Example plugin";
+        info.version = QVersionNumber(1, 2);
+        info.author = "Someone";
+        pluginhost::EntryPoints entry;
+        entry.preferences.build = build_plugin;
+        plugin->accept(info, entry);
+        list.add(std::move(plugin));
+        for (const auto& component : list.plugins()) {
+            lui::attach_collection_page(component->preferences->surface(),
+                                        component->preferences->commands());
+            component->preferences->surface().rebuild();
+        }
+    }
+    QWidget* page(size_t index) const
+    {
+        return lui::page_widget(list.plugins()[index]->preferences->surface());
+    }
+
+    pluginhost::PluginList list;
+};
+
+} // namespace
+
 void TestWidgets::preferences_window_lists_components()
 {
-    // TODO
+    Components components;
+    QPointer<QWidget> plugin_page = components.page(1);
+    {
+        widgets::PreferencesWindowViewModel model(components.list);
+        widgets::PreferencesWindow window(model);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QListWidget& list = window.list();
+        QStringList rows;
+        for (int row = 0; row < list.count(); ++row)
+            rows << list.item(row)->text();
+        QCOMPARE(rows, QStringList({"General", "Plugins", "Example plugin"}));
+        QCOMPARE(model.selected(), 0);
+        QCOMPARE(window.shown_page(), components.page(0));
+
+        // The heading takes neither a click nor the keyboard.
+        QSignalSpy changed(&model, &widgets::PreferencesWindowViewModel::selected_plugin_changed);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());
+        QCOMPARE(model.selected(), 0);
+        QVERIFY(!list.item(1)->isSelected());
+        list.setFocus();
+        QTest::keyClick(&list, Qt::Key_Down);
+        QVERIFY(!list.item(1)->isSelected());
+        QCOMPARE(model.selected(), 1);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(window.shown_page(), plugin_page.data());
+        QStringList labels;
+        for (QLabel* label : window.findChildren<QLabel*>())
+            labels << label->text();
+        QVERIFY(labels.contains("Example plugin"));
+        QVERIFY(labels.contains("Version 1.2 by Someone"));
+        QTest::keyClick(&list, Qt::Key_Up);
+        QCOMPARE(model.selected(), 0);
+        QVERIFY(!list.item(1)->isSelected());
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(2)).center());
+        QCOMPARE(model.selected(), 1);
+    }
+    // The page belongs to its component and outlives the window.
+    QVERIFY(plugin_page);
+    QCOMPARE(plugin_page->parent(), nullptr);
+
+    // Reopened, the window shows the component shown last; closing confirms every
+    // component, writing what changed.
+    QTemporaryDir data;
+    QSettings settings(data.filePath("settings.ini"), QSettings::IniFormat);
+    auto& plugin_preferences = *components.list.plugins()[1]->preferences;
+    auto& commands = plugin_preferences.commands();
+    commands.execute(commands.property_command("plugin", model::PropertyValue::boolean(true)));
+    QFile::remove(plugin_preferences.path());
+    DialogAnswers answers;
+    answers.then([](QWidget* dialog) {
+        auto& window = *qobject_cast<widgets::PreferencesWindow*>(dialog);
+        QTest::mouseClick(window.list().viewport(), Qt::LeftButton, {},
+                          window.list().visualItemRect(window.list().item(2)).center());
+        window.accept();
+    });
+    answers.then([](QWidget* dialog) {
+        auto& window = *qobject_cast<widgets::PreferencesWindow*>(dialog);
+        QCOMPARE(window.list().currentRow(), 2);
+        window.reject();
+    });
+    widgets::run_preferences_window(components.list, settings, nullptr);
+    QCOMPARE(settings.value("PreferencesWindow/OpenPanel").toString(), "io.example.plugin");
+    QVERIFY(QFileInfo::exists(plugin_preferences.path()));
+    widgets::run_preferences_window(components.list, settings, nullptr);
+    QCOMPARE(answers.unused(), size_t(0));
+    QCOMPARE(answers.seen.size(), 2);
 }
 
 void TestWidgets::about_window_and_licences()
