@@ -15,6 +15,9 @@
 #include "engine/property_surface.h"
 #include "project/project_file.h"
 #include "widgets/about_window.h"
+#include "widgets/add_node_widget.h"
+#include "widgets/add_node_widget_view_model.h"
+#include "widgets/searchable_combo_box.h"
 #include "widgets/app_action.h"
 #include "widgets/main_window.h"
 #include "widgets/main_window_view_model.h"
@@ -23,8 +26,12 @@
 #include "widgets/update_manager.h"
 #include "support/dialog_answers.h"
 #include "support/log_capture.h"
+#include "support/signal_log.h"
 
+#include <QAbstractItemModelTester>
 #include <QDir>
+#include <QLineEdit>
+#include <QListView>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
@@ -177,6 +184,10 @@ private slots:
     void update_progress_and_results();
     void install_plugin_asks_for_a_manifest();
     void preferences_window_lists_components();
+    void add_node_filter_data();
+    void add_node_filter();
+    void add_node_widget_by_keys_and_mouse();
+    void searchable_combo_box_filters_and_chooses();
     void about_window_and_licences();
     void saving_survives_being_killed();
 };
@@ -747,6 +758,139 @@ void TestWidgets::preferences_window_lists_components()
     widgets::run_preferences_window(components.list, settings, nullptr);
     QCOMPARE(answers.unused(), size_t(0));
     QCOMPARE(answers.seen.size(), 2);
+}
+
+namespace {
+
+// Kinds in three categories, two of them spelled differently by their plugins.
+struct Kinds {
+    Kinds()
+    {
+        luma_load first = registry.start_load(test_plugin("io.first"));
+        add(first, "io.first.delay", "Delay", "Timing");
+        add(first, "io.first.fork", "Fork", "Flow");
+        add(first, "io.first.alpha", "alpha sort", "Flow");
+        registry.commit(first);
+        luma_load second = registry.start_load(test_plugin("io.second"));
+        add(second, "io.second.wait", "Wait for key", "TIMING");
+        add(second, "io.second.scene", "Go to scene", "Actions");
+        registry.commit(second);
+    }
+    static engine::PluginInfo test_plugin(const char* id)
+    {
+        engine::PluginInfo info;
+        info.id = id;
+        info.name = id;
+        return info;
+    }
+    void add(luma_load& load, const char* id, const char* name, const char* category)
+    {
+        luma_node_def def{};
+        def.id = id;
+        def.name = name;
+        def.category = category;
+        registry.register_node(load, def);
+    }
+    engine::NodeRegistry registry;
+};
+
+QStringList entry_texts(const widgets::AddNodeWidgetViewModel& model)
+{
+    QStringList texts;
+    for (const auto& entry : model.entries())
+        texts << (entry.is_header ? "# " + entry.text : entry.text);
+    return texts;
+}
+
+} // namespace
+
+void TestWidgets::add_node_filter_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("everything, categories met lower-cased, kinds sorted")
+        << "" << QStringList{"# Actions", "Go to scene", "# Flow", "alpha sort", "Fork",
+                             "# Timing", "Delay", "Wait for key"};
+    QTest::newRow("name, any case") << "FOR" << QStringList{"# Flow", "Fork", "# Timing", "Wait for key"};
+    QTest::newRow("only one kind's id") << "second.sc" << QStringList{"# Actions", "Go to scene"};
+    QTest::newRow("nothing matches") << "zzz" << QStringList{};
+}
+
+void TestWidgets::add_node_filter()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, shown);
+    Kinds kinds;
+    widgets::AddNodeWidgetViewModel model(kinds.registry);
+    test::SignalLog log;
+    log.watch(&model, &widgets::AddNodeWidgetViewModel::before_entries_changed, "before");
+    log.watch(&model, &widgets::AddNodeWidgetViewModel::entries_changed, "after",
+              [&model] { return QString::number(model.entries().size()); });
+    model.set_filter_text(filter);
+    QCOMPARE(entry_texts(model), shown);
+    if (!filter.isEmpty())
+        QCOMPARE(log.take(), QStringList({"before()", "after() " + QString::number(shown.size())}));
+    model.set_filter_text(filter);
+    QVERIFY(log.lines.isEmpty());
+}
+
+void TestWidgets::add_node_widget_by_keys_and_mouse()
+{
+    Kinds kinds;
+    widgets::AddNodeWidget widget(kinds.registry);
+    QAbstractItemModelTester tester(widget.list().model());
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    QSignalSpy chosen(&widget, &widgets::AddNodeWidget::selected);
+    QSignalSpy highlighted(&widget.model(), &widgets::AddNodeWidgetViewModel::node_highlighted);
+    // Typing narrows the list and makes its first kind current: Enter takes it.
+    QTest::keyClicks(&widget.search(), "wait");
+    QTest::keyClick(&widget.search(), Qt::Key_Return);
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.last().first().toString(), "io.second.wait");
+    QCOMPARE(highlighted.last().first().toString(), "io.second.wait");
+    // Down from the search line moves through the kinds, over the headers.
+    widget.search().clear();
+    QTest::keyClick(&widget.search(), Qt::Key_Down);
+    QCOMPARE(highlighted.last().first().toString(), "io.first.alpha");
+    QTest::keyClick(&widget.search(), Qt::Key_Enter);
+    QCOMPARE(chosen.last().first().toString(), "io.first.alpha");
+    // A header row cannot be chosen; a kind row is chosen by a click.
+    const QModelIndex header = widget.list().model()->index(0, 0);
+    QCOMPARE(widget.list().model()->flags(header), Qt::NoItemFlags);
+    QTest::mouseClick(widget.list().viewport(), Qt::LeftButton, {}, widget.list().visualRect(header).center());
+    QCOMPARE(chosen.count(), 2);
+    const QModelIndex kind = widget.list().model()->index(1, 0);
+    QTest::mouseClick(widget.list().viewport(), Qt::LeftButton, {}, widget.list().visualRect(kind).center());
+    QCOMPARE(chosen.count(), 3);
+    QCOMPARE(chosen.last().first().toString(), kind.data(Qt::UserRole).toString());
+}
+
+void TestWidgets::searchable_combo_box_filters_and_chooses()
+{
+    widgets::SearchableComboBox box;
+    box.set_items({"Apple", "Banana", "Cherry", "Blueberry"});
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QSignalSpy changed(&box, &widgets::SearchableComboBox::current_index_changed);
+    QTest::mouseClick(box.findChild<QPushButton*>(), Qt::LeftButton);
+    QDialog* popup = box.popup();
+    QVERIFY(popup && popup->isVisible());
+    auto* search = popup->findChild<QLineEdit*>();
+    auto* list = popup->findChild<QListView*>();
+    QTest::keyClicks(search, "b");
+    QCOMPARE(list->model()->rowCount(), 2); // Banana, Blueberry
+    QTest::keyClicks(search, "LU");
+    QCOMPARE(list->model()->rowCount(), 1);
+    QTest::keyClick(search, Qt::Key_Return);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(box.current_index(), 3);
+    QTRY_VERIFY(!box.popup());
+    QCOMPARE(box.findChild<QPushButton*>()->text(), "Blueberry");
+    // The popup fades in.
+    popup = box.open_popup();
+    QTRY_COMPARE(popup->windowOpacity(), 1.0);
+    popup->close();
 }
 
 void TestWidgets::about_window_and_licences()
