@@ -60,7 +60,7 @@ PreferencesWindow::PreferencesWindow(PreferencesWindowViewModel& model, QWidget*
     : QDialog(parent), model_(model), splitter_(new QSplitter(Qt::Horizontal, this)),
       list_(new QListWidget), icon_(new QLabel), name_(new QLabel), subtitle_(new QLabel)
 {
-    setWindowTitle(tr_text("Menu.File.Preferences").remove(u'&'));
+    setWindowTitle(tr_text("PreferencesWindow.Title"));
     resize(400, 300);
     list_->setUniformItemSizes(true);
     list_->setStyleSheet(QStringLiteral("QListWidget { margin: 6px; }"));

@@ -925,7 +925,7 @@ void TestWidgets::saving_survives_being_killed()
         QVERIFY(widgets::save_project_file(path, project::project_document(first), 3, true).isNull());
     }
     int last_size = 0;
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 300; ++round) {
         QProcess saver;
         saver.start(SAVE_LOOP_PATH, {path});
         QVERIFY(saver.waitForReadyRead(30000));
