@@ -118,10 +118,15 @@ void MainWindowViewModel::save()
         save_to(linked_file_);
 }
 
+QString MainWindowViewModel::ask_save_path() const
+{
+    return QFileDialog::getSaveFileName(main_window_, tr_text("SaveProject.Caption"), {},
+                                        tr_text("FileDialog.Filter"));
+}
+
 bool MainWindowViewModel::save_as()
 {
-    const QString path = QFileDialog::getSaveFileName(main_window_, tr_text("SaveProject.Caption"),
-                                                      {}, tr_text("FileDialog.Filter"));
+    const QString path = ask_save_path();
     if (path.isEmpty())
         return false;
     save_to(path);
@@ -164,13 +169,12 @@ bool MainWindowViewModel::unsaved_changes_prompt()
                     tr_text("UnsavedChanges.Body"),
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, main_window_);
     switch (box.exec()) {
-    case QMessageBox::Save:
-        if (!linked_file_.isEmpty()) {
-            // A failed save has shown its error; the user still asked to go on.
-            save_to(linked_file_);
-            return true;
-        }
-        return save_as();
+    case QMessageBox::Save: {
+        // Only a save that worked lets the user's changes go; after a failed one (its error
+        // shown) the user stays, and may still choose Discard.
+        const QString path = linked_file_.isEmpty() ? ask_save_path() : linked_file_;
+        return !path.isEmpty() && save_to(path);
+    }
     case QMessageBox::Discard:
         return true;
     default:

@@ -74,7 +74,8 @@ public:
     bool is_quitting() const { return quitting_; }
     // Ends the event loop; tests put a recorder here.
     std::function<void()> quit_application = [] { QCoreApplication::quit(); };
-    // Offers to save a modified project; true to go on, false when the user cancelled.
+    // Offers to save a modified project; true to go on, false when the user cancelled or the
+    // save failed.
     bool unsaved_changes_prompt();
 
     void select_rack(const QUuid& rack);
@@ -111,6 +112,8 @@ signals:
     void update_window_changed(QSettings* settings);
 
 private:
+    // The save dialog's answer; empty when cancelled.
+    QString ask_save_path() const;
     void set_modified(bool modified);
     void set_linked_file(const QString& path);
     void apply_autosave_preferences();

@@ -397,12 +397,15 @@ void TestWidgets::prompt_before_quit_data()
     QTest::addColumn<bool>("linked");
     QTest::addColumn<bool>("quit");
     QTest::addColumn<int>("racks_written");
-    // A negative button cancels the file dialog.
+    // A button of −1 cancels the file dialog, 1 chooses the file; −1 racks: the save fails.
     QTest::newRow("cancel keeps running") << QList<int>{QMessageBox::Cancel} << true << false << 0;
     QTest::newRow("discard quits without writing") << QList<int>{QMessageBox::Discard} << true << true << 0;
     QTest::newRow("save writes the linked file and quits") << QList<int>{QMessageBox::Save} << true << true << 2;
     QTest::newRow("save as cancelled cancels quit") << QList<int>{QMessageBox::Save, -1} << false << false << 0;
     QTest::newRow("save as chosen quits") << QList<int>{QMessageBox::Save, 1} << false << true << 2;
+    // A folder took the file's place: the save fails, its error shows, and nothing is lost.
+    QTest::newRow("failed save keeps running") << QList<int>{QMessageBox::Save, QMessageBox::Ok}
+                                               << true << false << -1;
 }
 
 void TestWidgets::prompt_before_quit()
@@ -420,6 +423,10 @@ void TestWidgets::prompt_before_quit()
         shell.add_rack();
     }
     shell.add_rack();
+    if (racks_written < 0) {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path + "/inside"));
+    }
     const QByteArray before = read_all(path);
     DialogAnswers answers;
     for (int button : buttons) {
@@ -436,7 +443,7 @@ void TestWidgets::prompt_before_quit()
     QCOMPARE(answers.unused(), size_t(0));
     QCOMPARE(answers.seen.first(),
              "Unsaved changes: The project has changes that are not saved. Save them first?");
-    if (racks_written)
+    if (racks_written > 0)
         QCOMPARE(rack_names(read_all(path)).size(), racks_written);
     else
         QCOMPARE(read_all(path), before);
