@@ -1,70 +1,195 @@
 #include "app.h"
 
+#include "config_manager.h"
+#include "session_end.h"
+#include "startup_marker.h"
+
 #include "engine/command_manager.h"
 #include "engine/project_manager.h"
 #include "lui/page.h"
 #include "model/id_mapper.h"
 #include "model/project.h"
-#include "pluginhost/host_plugin.h"
+#include "pluginhost/app_paths.h"
 #include "project/project_file.h"
+#include "widgets/main_window.h"
+#include "widgets/main_window_view_model.h"
+#include "widgets/project_save.h"
+#include "widgets/texts.h"
+#include "widgets/update_manager.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QLabel>
-#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace luma::app {
 
 namespace {
 
-QString host_tr(const char* key)
+using widgets::tr_args;
+using widgets::tr_text;
+
+// A project file read into a new project, or why it could not be.
+struct LoadedProject {
+    std::unique_ptr<model::Project> project;
+    int result = project::read_ok; // a read result, or cannot_open
+    QString error;                 // the system's text when the file did not open
+};
+
+constexpr int cannot_open = -1;
+
+LoadedProject load_project_file(const QString& path)
 {
-    return QString::fromUtf8(luma_plugin_tr(pluginhost::host_plugin_handle(), key));
+    LoadedProject loaded;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        loaded.result = cannot_open;
+        loaded.error = file.errorString();
+        return loaded;
+    }
+    loaded.project = std::make_unique<model::Project>();
+    model::IdMapper identity;
+    loaded.result = project::read_project(file.readAll(), *loaded.project, identity);
+    return loaded;
+}
+
+bool is_invalid(const LoadedProject& loaded)
+{
+    return loaded.result == project::read_malformed || loaded.result == project::read_unloadable;
+}
+
+// What the user is told about a file that did not open.
+QString failure_text(const LoadedProject& loaded)
+{
+    switch (loaded.result) {
+    case cannot_open:
+        return tr_args("OpenProject.ErrorBody.%1", {loaded.error});
+    case project::read_too_old:
+        return tr_text("OpenProject.ErrorBody.TooOld");
+    case project::read_too_new:
+        return tr_text("OpenProject.ErrorBody.TooNew");
+    default:
+        return tr_text("OpenProject.ErrorBody.InvalidProject");
+    }
+}
+
+QUuid stored_id(const QSettings& settings, const char* key)
+{
+    return QUuid::fromString(settings.value(QLatin1String(key)).toString());
 }
 
 } // namespace
 
-App::App(engine::NodeRegistry& registry, const QString& settings_path, QObject* parent)
+App::App(engine::NodeRegistry& registry, const pluginhost::PluginList& plugins,
+         const QString& settings_path, QObject* parent)
     : QObject(parent), settings_(settings_path, QSettings::IniFormat), registry_(registry),
       commands_(std::make_unique<engine::CommandManager>()),
-      window_(std::make_unique<QMainWindow>())
+      updates_(std::make_unique<widgets::UpdateManager>())
 {
     setObjectName(QStringLiteral("App"));
-    auto* placeholder = new QLabel(window_.get());
-    placeholder->setAlignment(Qt::AlignCenter);
-    window_->setCentralWidget(placeholder);
-    window_->resize(900, 600);
-
-    const QString last = settings_.value(QStringLiteral("LastOpenPath")).toString();
-    if (last.isEmpty() || !open_project(last))
-        new_project();
+    view_model_ = std::make_unique<widgets::MainWindowViewModel>(*commands_, plugins, *updates_,
+                                                                 settings_);
+    window_ = std::make_unique<widgets::LumaMainWindow>(*view_model_);
+    reopen_last_project();
     window_->restoreGeometry(settings_.value(QStringLiteral("MainWindow/Geometry")).toByteArray());
-    window_->restoreState(settings_.value(QStringLiteral("MainWindow/State")).toByteArray());
+    window_->splitter().restoreState(settings_.value(QStringLiteral("MainWindow/State")).toByteArray());
+
+    // Once the loop runs, so that the first paint does not wait for it.
+    QTimer::singleShot(0, this, [this] {
+        if (ConfigManager::instance().check_for_updates
+            && updates_->state() == widgets::UpdateManager::idle)
+            updates_->check(widgets::UpdateManager::checking_in_background);
+    });
+    on_session_end(this, [this](SessionEndRequest& request) { commit_data(request); });
+    connect(view_model_.get(), &widgets::MainWindowViewModel::request_new_project, this,
+            &App::new_project);
+    connect(view_model_.get(), &widgets::MainWindowViewModel::request_load_project, this,
+            &App::open_project);
+    connect(view_model_.get(), &widgets::MainWindowViewModel::linked_project_file_changed, this,
+            [this] {
+                settings_.setValue(QStringLiteral("LastOpenPath"),
+                                   view_model_->linked_project_file());
+            });
+    connect(view_model_.get(), &widgets::MainWindowViewModel::selected_rack_changed, this,
+            [this](const QUuid& rack) { remember_selection("LastOpenRack", rack); });
+    connect(view_model_.get(), &widgets::MainWindowViewModel::selected_node_changed, this,
+            [this](const QUuid& node) { remember_selection("LastOpenNode", node); });
 }
 
 App::~App()
 {
-    // The window and the project's managers go before the project they show.
+    // The window and the view model go before the project they show.
     window_.reset();
+    view_model_.reset();
     project_manager_.reset();
     project_.reset();
 }
 
-QMainWindow& App::main_window() const { return *window_; }
-model::Project& App::project() const { return *project_; }
-engine::ProjectManager& App::project_manager() const { return *project_manager_; }
+void App::reopen_last_project()
+{
+    const QString last = settings_.value(QStringLiteral("LastOpenPath")).toString();
+    const StartupMarker marker(pluginhost::data_dir());
+    QString skipped_because;
+    if (last.isEmpty()) {
+        new_project();
+    } else if (marker.take_markers_of_ended_starts()) {
+        // The file (or what it makes the program do) ended the last start: do not reopen it
+        // again, or it would end every start.
+        settings_.remove(QStringLiteral("LastOpenPath"));
+        skipped_because = tr_text("StartUp.EndedWhileOpening");
+        new_project();
+    } else {
+        marker.write();
+        LoadedProject loaded = load_project_file(last);
+        if (loaded.result == project::read_ok) {
+            set_project(std::move(loaded.project), last);
+            view_model_->select_rack_and_node(stored_id(settings_, "LastOpenRack"),
+                                              stored_id(settings_, "LastOpenNode"));
+        } else {
+            skipped_because = failure_text(loaded);
+            new_project();
+        }
+        marker.remove();
+    }
+    if (!skipped_because.isEmpty())
+        window_->statusBar()->showMessage(
+            tr_args("StartUp.NotReopened.%1.%2", {last, skipped_because}));
+}
 
 bool App::open_project(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    LoadedProject loaded = load_project_file(path);
+    if (loaded.result == project::read_ok) {
+        set_project(std::move(loaded.project), path);
+        return true;
+    }
+    QMessageBox box(QMessageBox::Critical, tr_text("OpenProject.ErrorTitle"), failure_text(loaded),
+                    QMessageBox::Ok, window_.get());
+    const QFileInfoList backups = is_invalid(loaded) ? widgets::numbered_backups(path)
+                                                     : QFileInfoList();
+    // The newest by modification time: the list comes newest first.
+    QPushButton* open_backup_button =
+        backups.isEmpty() ? nullptr
+                          : box.addButton(tr_text("OpenProject.OpenBackup"), QMessageBox::AcceptRole);
+    box.exec();
+    if (open_backup_button && box.clickedButton() == open_backup_button)
+        return open_backup(path, backups.first().filePath());
+    return false;
+}
+
+bool App::open_backup(const QString& path, const QString& backup)
+{
+    LoadedProject loaded = load_project_file(backup);
+    if (loaded.result != project::read_ok) {
+        QMessageBox::critical(window_.get(), tr_text("OpenProject.ErrorTitle"), failure_text(loaded));
         return false;
-    auto project = std::make_unique<model::Project>();
-    model::IdMapper identity;
-    if (project::read_project(file.readAll(), *project, identity) != project::read_ok)
-        return false;
-    set_project(std::move(project), path);
+    }
+    // Linked to the damaged file: the next save writes these contents back there, keeping
+    // the damaged file as a backup.
+    set_project(std::move(loaded.project), path);
+    view_model_->mark_modified();
     return true;
 }
 
@@ -75,34 +200,39 @@ void App::new_project()
 
 void App::set_project(std::unique_ptr<model::Project> project, const QString& path)
 {
-    project_manager_.reset();
     commands_->clear();
+    // The old instances go first: a node may hold something only one instance can (a port,
+    // a device).
+    project_manager_.reset();
     project_ = std::move(project);
     project_manager_ = std::make_unique<engine::ProjectManager>(*project_, registry_, *commands_);
     // Every node builds its page at once: that is how its instance learns its settings.
     lui::attach_node_pages(*project_manager_);
-    project_path_ = path;
-    update_title();
+    view_model_->set_project(project_manager_.get(), path);
 }
 
-void App::update_title()
+void App::remember_selection(const char* key, const QUuid& id)
 {
-    const QString file = project_path_.isEmpty() ? host_tr("MainWindow.UnnamedProjectTitle")
-                                                 : QFileInfo(project_path_).fileName();
-    luma_tr* title = luma_plugin_tr_arg(pluginhost::host_plugin_handle(), "MainWindow.Title.%1.%2");
-    const QByteArray file_utf8 = file.toUtf8();
-    luma_tr_str(title, file_utf8.constData());
-    luma_tr_str(title, "Lumawell " LUMA_VERSION);
-    char* text = luma_tr_end(title);
-    window_->setWindowTitle(QString::fromUtf8(text));
-    luma_string_destroy(text);
-    static_cast<QLabel*>(window_->centralWidget())->setText(window_->windowTitle());
+    if (!view_model_->linked_project_file().isEmpty() && !id.isNull())
+        settings_.setValue(QLatin1String(key), id.toString(QUuid::WithoutBraces));
+    else
+        settings_.remove(QLatin1String(key));
 }
 
 void App::save_window_state()
 {
     settings_.setValue(QStringLiteral("MainWindow/Geometry"), window_->saveGeometry());
-    settings_.setValue(QStringLiteral("MainWindow/State"), window_->saveState());
+    settings_.setValue(QStringLiteral("MainWindow/State"), window_->splitter().saveState());
+}
+
+void App::commit_data(SessionEndRequest& request)
+{
+    if (!request.allows_interaction())
+        return;
+    if (view_model_->unsaved_changes_prompt())
+        request.release();
+    else
+        request.cancel();
 }
 
 } // namespace luma::app

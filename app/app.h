@@ -1,14 +1,14 @@
 // App: the running program once the plugins are ready: the settings, the undo history, the
-// open project with its managers, and the main window. Main thread. One instance, made after
-// the plugins are initialised and destroyed right after the event loop returns.
+// update manager, the open project with its managers, the main window's view model and the
+// main window. Main thread. One instance, made after the plugins are initialised and
+// destroyed right after the event loop returns; owns all of the above and replaces the
+// project and its manager as a pair.
 #pragma once
 
 #include <QObject>
 #include <QSettings>
 
 #include <memory>
-
-class QMainWindow;
 
 namespace luma::engine {
 class CommandManager;
@@ -20,39 +20,61 @@ namespace luma::model {
 class Project;
 }
 
+namespace luma::pluginhost {
+class PluginList;
+}
+
+namespace luma::widgets {
+class LumaMainWindow;
+class MainWindowViewModel;
+class UpdateManager;
+} // namespace luma::widgets
+
 namespace luma::app {
+
+class SessionEndRequest;
 
 class App : public QObject {
     Q_OBJECT
 public:
-    // Reopens the last project (silently starting an empty one when that fails, leaving
-    // "LastOpenPath" as it is) and restores the window.
-    App(engine::NodeRegistry& registry, const QString& settings_path, QObject* parent = nullptr);
+    // Reopens the last project and its selection, then restores the window. A reopen that
+    // fails, or that a previous start did not survive, leaves an empty project and one line
+    // in the status bar naming the file and the reason.
+    App(engine::NodeRegistry& registry, const pluginhost::PluginList& plugins,
+        const QString& settings_path, QObject* parent = nullptr);
     ~App() override;
 
-    QMainWindow& main_window() const;
-    model::Project& project() const;
-    engine::ProjectManager& project_manager() const;
+    widgets::LumaMainWindow& main_window() const { return *window_; }
+    widgets::MainWindowViewModel& view_model() const { return *view_model_; }
+    model::Project& project() const { return *project_; }
+    engine::ProjectManager& project_manager() const { return *project_manager_; }
+    engine::CommandManager& commands() const { return *commands_; }
     QSettings& settings() { return settings_; }
 
-    // Replaces the project with the one in path; false (and nothing changed) when the file
-    // cannot be read or parsed.
+    // Replaces the project with the one in path, or shows why it cannot (offering the newest
+    // numbered backup of an invalid file); false when the project stayed.
     bool open_project(const QString& path);
     void new_project();
-    // Writes the window's geometry and state (shut-down, step 1).
+    // Writes the window's geometry and splitter state (shut-down, step 1).
     void save_window_state();
+    // Log-off: offers to save, and stops the log-off when the user cancels.
+    void commit_data(SessionEndRequest& request);
 
 private:
     void set_project(std::unique_ptr<model::Project> project, const QString& path);
-    void update_title();
+    void reopen_last_project();
+    // Opens the backup's contents linked to path, marked modified; false when it failed.
+    bool open_backup(const QString& path, const QString& backup);
+    void remember_selection(const char* key, const QUuid& id);
 
     QSettings settings_;
     engine::NodeRegistry& registry_;
     std::unique_ptr<engine::CommandManager> commands_;
+    std::unique_ptr<widgets::UpdateManager> updates_;
     std::unique_ptr<model::Project> project_;
     std::unique_ptr<engine::ProjectManager> project_manager_;
-    QString project_path_;
-    std::unique_ptr<QMainWindow> window_;
+    std::unique_ptr<widgets::MainWindowViewModel> view_model_;
+    std::unique_ptr<widgets::LumaMainWindow> window_;
 };
 
 } // namespace luma::app

@@ -6,6 +6,8 @@
 #include "logging.h"
 #include "quit_signals.h"
 
+#include "widgets/main_window.h"
+
 #include "engine/node_registry.h"
 #include "locale/locale_list.h"
 #include "lui/page.h"
@@ -76,7 +78,8 @@ int run(int argc, char** argv)
     attach_preference_pages(*plugins);
     plugins->initialize_all(*registry);
 
-    auto app = std::make_unique<App>(*registry, pluginhost::data_dir() + QStringLiteral("/settings.ini"));
+    auto app = std::make_unique<App>(*registry, *plugins,
+                                     pluginhost::data_dir() + QStringLiteral("/settings.ini"));
     qInfo("Initialization complete; starting UI");
     app->main_window().show();
     const int exit_code = QApplication::exec();

@@ -5,45 +5,91 @@
 
 #include "model/node.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace luma::engine {
 
 ChildrenEventRouter::ChildrenEventRouter(model::Children& children,
                                          const NodeManagers& managers, RackRouting& rack,
                                          QObject* parent)
+    : ChildrenEventRouter(children, managers, rack, Shallow{}, parent)
+{
+    attach_subtrees(this, 0);
+}
+
+ChildrenEventRouter::ChildrenEventRouter(model::Children& children,
+                                         const NodeManagers& managers, RackRouting& rack,
+                                         Shallow, QObject* parent)
     : QObject(parent), children_(children), managers_(managers), rack_(rack)
 {
-    for (const QUuid& id : children.ids())
-        attach(id);
-    connect(&children, &model::Children::added, this,
-            [this](const QUuid& id, size_t) { attach(id); });
+    connect(&children, &model::Children::added, this, [this](const QUuid&, size_t index) {
+        attach_subtrees(this, index, index + 1);
+    });
     connect(&children, &model::Children::removed, this,
             [this](const QUuid& id, size_t) { detach(id); });
 }
 
 ChildrenEventRouter::~ChildrenEventRouter()
 {
-    for (auto it = child_routers_.cbegin(); it != child_routers_.cend(); ++it) {
-        rack_.attached.remove(it.key());
-        delete it.value();
+    // The sub-routers are taken out before each is deleted, so no destructor recurses: a
+    // deep tree needs no deep stack.
+    std::vector<ChildrenEventRouter*> doomed;
+    const auto take_children = [&doomed](ChildrenEventRouter& router) {
+        for (auto it = router.child_routers_.cbegin(); it != router.child_routers_.cend(); ++it) {
+            router.rack_.attached.remove(it.key());
+            doomed.push_back(it.value());
+        }
+        router.child_routers_.clear();
+    };
+    take_children(*this);
+    while (!doomed.empty()) {
+        ChildrenEventRouter* router = doomed.back();
+        doomed.pop_back();
+        take_children(*router);
+        delete router;
     }
 }
 
-void ChildrenEventRouter::attach(const QUuid& id)
+void ChildrenEventRouter::attach_subtrees(ChildrenEventRouter* top, size_t first, size_t end)
+{
+    // Depth first with a stack of its own, in the order a recursive walk would attach: each
+    // member's whole subtree before the next member.
+    struct Frame {
+        ChildrenEventRouter* router;
+        size_t next;
+        size_t end;
+    };
+    std::vector<Frame> stack{{top, first, std::min(end, top->children_.size())}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next >= frame.end) {
+            stack.pop_back();
+            continue;
+        }
+        ChildrenEventRouter* router = frame.router;
+        if (ChildrenEventRouter* sub_router = router->attach(router->children_.at(frame.next++)))
+            stack.push_back({sub_router, 0, sub_router->children_.size()});
+    }
+}
+
+ChildrenEventRouter* ChildrenEventRouter::attach(const QUuid& id)
 {
     NodeManager* manager = managers_.value(id);
     if (!manager) {
         qWarning("Event routing: node %s has no manager; it receives no events",
                  qUtf8Printable(id.toString(QUuid::WithoutBraces)));
-        return;
+        return nullptr;
     }
     if (rack_.attached.contains(id)) {
         qWarning("Event routing: node %s appears more than once in its rack; only its first "
                  "place receives events",
                  qUtf8Printable(id.toString(QUuid::WithoutBraces)));
-        return;
+        return nullptr;
     }
     rack_.attached.insert(id);
-    auto* sub_router = new ChildrenEventRouter(manager->node().children(), managers_, rack_);
+    auto* sub_router =
+        new ChildrenEventRouter(manager->node().children(), managers_, rack_, Shallow{});
     child_routers_.insert(id, sub_router);
     // Both connections live as long as the sub-router, so detaching ends them together.
     connect(&manager->child_sink(), &EventSink::event_received, sub_router,
@@ -56,6 +102,7 @@ void ChildrenEventRouter::attach(const QUuid& id)
             });
     connect(sub_router, &ChildrenEventRouter::event_returned, this,
             [this, id](const EventScope& event) { return_to(id, event); });
+    return sub_router;
 }
 
 void ChildrenEventRouter::detach(const QUuid& id)

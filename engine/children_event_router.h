@@ -6,7 +6,8 @@
 // Signal: event_returned when an event has passed every member of the list.
 //
 // Every hop arrives as a posted event, so a node's callback never re-enters a router and
-// long or cyclic paths never deepen the stack.
+// long or cyclic paths never deepen the stack. Building and destroying the router tree walk
+// it with stacks of their own, so a deep tree does not deepen the call stack either.
 #pragma once
 
 #include "event.h"
@@ -15,6 +16,8 @@
 #include <QObject>
 #include <QSet>
 #include <QUuid>
+
+#include <cstdint>
 
 namespace luma::model {
 class Children;
@@ -50,7 +53,15 @@ signals:
     void event_returned(luma::engine::EventScope event);
 
 private:
-    void attach(const QUuid& id);
+    // A router that follows its list but has attached nothing yet.
+    struct Shallow {};
+    ChildrenEventRouter(model::Children& children, const NodeManagers& managers,
+                        RackRouting& rack, Shallow, QObject* parent = nullptr);
+    // Attaches the members first..end of top's list with their whole subtrees.
+    static void attach_subtrees(ChildrenEventRouter* top, size_t first,
+                                size_t end = SIZE_MAX);
+    // Attaches one member and returns its (still empty) sub-router, or null.
+    ChildrenEventRouter* attach(const QUuid& id);
     void detach(const QUuid& id);
     void return_to(const QUuid& id, const EventScope& event);
 

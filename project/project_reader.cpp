@@ -5,9 +5,13 @@
 #include "model/id_mapper.h"
 #include "model/project.h"
 
+#include <QBuffer>
 #include <QHash>
 #include <QSet>
 #include <QXmlStreamReader>
+
+#include <optional>
+#include <vector>
 
 namespace luma::project {
 
@@ -46,7 +50,15 @@ QString invalid_body(QStringView element)
 class Reader {
 public:
     Reader(QByteArrayView document, model::Project* project, model::IdMapper* mapper)
-        : xml_(document.toByteArray()), project_(project), mapper_(mapper) {}
+        : bytes_(QByteArray::fromRawData(document.data(), document.size())), project_(project),
+          mapper_(mapper)
+    {
+        // Read through a device, which decodes the document piece by piece: a read that
+        // fails early costs little however large the document is.
+        buffer_.setBuffer(&bytes_);
+        buffer_.open(QIODevice::ReadOnly);
+        xml_.setDevice(&buffer_);
+    }
 
     int run(QStringView root, const std::function<void()>& body);
 
@@ -55,7 +67,9 @@ public:
     void read_project_children();
     void read_rack();
     void read_node_definition();
-    QUuid read_node_reference(const QUuid& parent);
+    // parent_depth: how deep the parent lies below its rack (0 for a rack or a list's top
+    // level), when that is known yet.
+    QUuid read_node_reference(const QUuid& parent, std::optional<int> parent_depth);
     void read_prop(model::PropertyCollection& collection, const QString& prefix);
     void read_node_list_children(QList<QUuid>& top_level);
     void read_preferences_children(model::PropertyCollection& collection);
@@ -69,6 +83,8 @@ private:
     QUuid mapped_id(QStringView element);
     [[noreturn]] void unexpected(QStringView expected) const;
 
+    QByteArray bytes_; // the caller's bytes, not copied
+    QBuffer buffer_;
     QXmlStreamReader xml_;
     model::Project* project_;
     model::IdMapper* mapper_;
@@ -76,7 +92,14 @@ private:
     // two places of the tree.
     QHash<QUuid, QUuid> parent_of_;
     QList<QUuid> referenced_; // in document order, so that errors name the same node each time
+    // How deep each node lies below its rack, once the chain up to the rack has been read.
+    QHash<QUuid, int> depth_;
+    void set_depth(const QUuid& id, int depth);
 };
+
+// No real project nests nodes anywhere near this deep; a damaged or hostile file that does is
+// refused before anything is built from it (the engine and the panels walk these trees).
+constexpr int max_depth = 1000;
 
 int Reader::run(QStringView root, const std::function<void()>& body)
 {
@@ -168,7 +191,7 @@ QUuid Reader::mapped_id(QStringView element)
     return mapper_->map(id);
 }
 
-QUuid Reader::read_node_reference(const QUuid& parent)
+QUuid Reader::read_node_reference(const QUuid& parent, std::optional<int> parent_depth)
 {
     const QString text = xml_.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
     if (xml_.hasError())
@@ -182,7 +205,31 @@ QUuid Reader::read_node_reference(const QUuid& parent)
                                   .arg(mapped.toString()));
     parent_of_.insert(mapped, parent);
     referenced_.append(mapped);
+    if (parent_depth)
+        set_depth(mapped, *parent_depth + 1);
     return mapped;
+}
+
+void Reader::set_depth(const QUuid& id, int depth)
+{
+    // Each node has one parent, so every depth is set once: linear in the number of nodes,
+    // and the first level too deep stops the read, however long the chain goes on.
+    std::vector<std::pair<QUuid, int>> pending{{id, depth}};
+    while (!pending.empty()) {
+        const auto [node_id, node_depth] = pending.back();
+        pending.pop_back();
+        if (node_depth > max_depth)
+            fail(read_unloadable, QStringLiteral("nodes are nested more than %1 levels deep")
+                                      .arg(max_depth));
+        if (depth_.contains(node_id))
+            continue;
+        depth_.insert(node_id, node_depth);
+        // A node defined already passes its depth on to its children.
+        if (const model::Node* node = project_->node(node_id)) {
+            for (const QUuid& child : node->children().ids())
+                pending.emplace_back(child, node_depth + 1);
+        }
+    }
 }
 
 void Reader::read_rack()
@@ -197,7 +244,7 @@ void Reader::read_rack()
     while (next_child()) {
         if (xml_.name() != u"node")
             unexpected(u"node");
-        rack->children().insert(rack->children().size(), read_node_reference(id));
+        rack->children().insert(rack->children().size(), read_node_reference(id, 0));
     }
     expect_end();
     if (!project_->add_rack(id, std::move(rack)))
@@ -217,7 +264,10 @@ void Reader::read_node_definition()
         if (xml_.name() == u"prop")
             read_prop(node->properties(), prefix);
         else if (xml_.name() == u"node")
-            node->children().insert(node->children().size(), read_node_reference(id));
+            node->children().insert(node->children().size(),
+                                    read_node_reference(id, depth_.contains(id)
+                                                                ? std::optional(depth_.value(id))
+                                                                : std::nullopt));
         else
             malformed(QStringLiteral("expected <prop> or <node>, got <%1>").arg(xml_.name()));
     }
@@ -265,7 +315,7 @@ void Reader::read_node_list_children(QList<QUuid>& top_level)
     while (next_child()) {
         if (xml_.name() != u"node")
             unexpected(u"node");
-        top_level << read_node_reference({});
+        top_level << read_node_reference({}, 0);
     }
 }
 

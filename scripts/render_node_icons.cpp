@@ -1,5 +1,5 @@
 // Draws the built-in node kinds' icons into the folder given as argument, each at 32×32 and
-// at 64×64 as "@2x". Glyphs are paths only: the build machines may have no fonts.
+// at 64×64 as "@2x", and, given a second argument, the about window's picture (128×128) there. Glyphs are paths only: the build machines may have no fonts.
 #include <QDir>
 #include <QGuiApplication>
 #include <QImage>
@@ -281,6 +281,17 @@ void generic(const Glyph& g)
     g.stroke(polyline({{21.5, 16}, {26, 16}}));
 }
 
+// The program's mark: one source branching into a chain of nodes.
+void mark(const Glyph& g)
+{
+    g.fill(circle({9, 16}, 3));
+    g.stroke(polyline({{12, 16}, {15.5, 16}}));
+    g.stroke(polyline({{15.5, 16}, {18.5, 10}, {21, 10}}));
+    g.stroke(polyline({{15.5, 16}, {18.5, 22}, {21, 22}}));
+    g.stroke(rounded({21, 7.5, 5, 5}, 1.5));
+    g.stroke(rounded({21, 19.5, 5, 5}, 1.5));
+}
+
 struct Icon {
     const char* name;
     QRgb tile;
@@ -310,6 +321,8 @@ const Icon icons[] = {
     {"generic", generic_colour, generic},
 };
 
+const Icon about_picture{"about", action_colour, mark};
+
 QImage render(const Icon& icon, int scale)
 {
     QImage image(32 * scale, 32 * scale, QImage::Format_ARGB32_Premultiplied);
@@ -334,8 +347,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: render_node_icons <output folder>\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: render_node_icons <output folder> [<about picture file>]\n");
         return 2;
     }
     const QDir folder(QString::fromLocal8Bit(argv[1]));
@@ -351,6 +364,10 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
+    }
+    if (argc == 3 && !render(about_picture, 4).save(QString::fromLocal8Bit(argv[2]))) {
+        std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        return 1;
     }
     return 0;
 }

@@ -4,6 +4,8 @@
 #include "app/app_preferences.h"
 #include "app/config_manager.h"
 #include "app/logging.h"
+#include "widgets/main_window.h"
+#include "pluginhost/plugin_list.h"
 #include "engine/node_registry.h"
 #include "lui/page.h"
 #include "app/rack_names.h"
@@ -16,7 +18,12 @@
 #include "pluginhost/plugin.h"
 #include "pluginhost/plugin_preferences.h"
 #include "engine/property_commands.h"
+#include "support/dialog_answers.h"
 #include "support/log_capture.h"
+#include "app/session_end.h"
+#include "engine/command_manager.h"
+#include "engine/model_commands.h"
+#include "widgets/main_window_view_model.h"
 
 #include <QElapsedTimer>
 #include <QMainWindow>
@@ -29,6 +36,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QStatusBar>
 
 using namespace luma;
 
@@ -46,6 +54,14 @@ private slots:
     void keyboard_timing_follows_the_preferences();
     void language_is_stored_as_its_code();
     void a_deleted_last_project_starts_empty();
+    void open_errors_data();
+    void open_errors();
+    void an_invalid_file_offers_its_newest_backup();
+    void a_reopen_that_ended_the_last_start_is_skipped_data();
+    void a_reopen_that_ended_the_last_start_is_skipped();
+    void selection_is_restored_and_remembered();
+    void log_off_asks_about_unsaved_changes_data();
+    void log_off_asks_about_unsaved_changes();
     void the_program_starts_runs_a_rack_and_stops_cleanly();
 };
 
@@ -307,10 +323,11 @@ void TestApp::a_deleted_last_project_starts_empty()
         settings.setValue("LastOpenPath", data.filePath("gone.luma"));
     }
     engine::NodeRegistry registry;
+    pluginhost::PluginList plugins;
     test::LogCapture warnings;
-    app::App app(registry, settings_path);
+    app::App app(registry, plugins, settings_path);
     QVERIFY(app.project().racks().isEmpty());
-    QCOMPARE(app.main_window().windowTitle(), "Untitled project - Lumawell 0.9.4");
+    QCOMPARE(app.main_window().windowTitle(), "Untitled project[*] - Lumawell 0.9.4");
     QVERIFY(warnings.lines.isEmpty());
     // The key stays until another project file is linked.
     QCOMPARE(app.settings().value("LastOpenPath").toString(), data.filePath("gone.luma"));
@@ -382,6 +399,259 @@ void TestApp::the_program_starts_runs_a_rack_and_stops_cleanly()
     QSettings settings(data + "/settings.ini", QSettings::IniFormat);
     QVERIFY(!settings.value("MainWindow/Geometry").toByteArray().isEmpty());
     QCOMPARE(settings.value("LastOpenPath").toString(), project.fileName());
+}
+
+namespace {
+
+const QByteArray valid_project =
+    "<project version=\"1\"><rack id=\"00000000-0000-0000-0000-0000000000f1\" name=\"Show\"/></project>";
+
+QByteArray project_with_rack(const QString& name)
+{
+    return QByteArray(valid_project).replace("Show", name.toUtf8());
+}
+
+void write_file(const QString& path, const QByteArray& content, const QDateTime& modified = {})
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+    file.flush();
+    if (modified.isValid())
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+}
+
+QStringList rack_names(const app::App& app)
+{
+    QStringList names;
+    for (const QUuid& id : app.project().profile().rack_ids())
+        names << app.project().rack(id)->name();
+    return names;
+}
+
+// An App over a data folder of its own, with the application's texts.
+struct AppRig {
+    explicit AppRig(const std::function<void(QSettings&)>& prepare = {})
+    {
+        if (prepare) {
+            QSettings settings(settings_path(), QSettings::IniFormat);
+            prepare(settings);
+        }
+        app = std::make_unique<app::App>(registry, plugins, settings_path());
+    }
+    QString settings_path() const { return data.filePath("settings.ini"); }
+    QString path(const QString& name) const { return data.filePath(name); }
+
+    QTemporaryDir data;
+    OwnRecord own{data.path()};
+    engine::NodeRegistry registry;
+    pluginhost::PluginList plugins;
+    std::unique_ptr<app::App> app;
+};
+
+// A played log-off request.
+struct PlayedLogOff : app::SessionEndRequest {
+    bool allows_interaction() override { return interaction; }
+    void cancel() override { answer = "cancel"; }
+    void release() override { answer = "release"; }
+    bool interaction = true;
+    QString answer = "none";
+};
+
+} // namespace
+
+void TestApp::open_errors_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unreadable") << QByteArray() << "Cannot open the project: The file cannot be read: ";
+    QTest::newRow("invalid") << QByteArray("<project version=\"1\"><oops/></project>")
+                             << "Cannot open the project: The file is not a valid Lumawell project, or it is damaged.";
+    QTest::newRow("too old") << QByteArray("<project version=\"0\"/>")
+                             << "Cannot open the project: The project was saved by a version of Lumawell that is too old to be opened.";
+    QTest::newRow("too new") << QByteArray("<project version=\"2\"/>")
+                             << "Cannot open the project: The project was saved by a newer version of Lumawell. Update Lumawell to open it.";
+}
+
+void TestApp::open_errors()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    AppRig rig;
+    const QString shown = rig.path("shown.luma");
+    write_file(shown, valid_project);
+    QVERIFY(rig.app->open_project(shown));
+    const QString path = rig.path("bad.luma");
+    if (!content.isEmpty())
+        write_file(path, content);
+    // Through the file dialog, as the user opens it (which offers only files that exist).
+    test::DialogAnswers answers;
+    if (!content.isEmpty())
+        answers.then(test::DialogAnswers::choose_file(path));
+    answers.then(test::DialogAnswers::press(QMessageBox::Ok));
+    if (content.isEmpty())
+        emit rig.app->view_model().request_load_project(path);
+    else
+        rig.app->view_model().open_project();
+    QCOMPARE(answers.unused(), size_t(0));
+    QVERIFY2(answers.seen.last().startsWith(message), qPrintable(answers.seen.last()));
+    QCOMPARE(rack_names(*rig.app), QStringList({"Show"}));
+    QCOMPARE(rig.app->view_model().linked_project_file(), shown);
+}
+
+void TestApp::an_invalid_file_offers_its_newest_backup()
+{
+    AppRig rig;
+    app::ConfigManager::instance().save_versions = 3;
+    const QString path = rig.path("show.luma");
+    const QByteArray damaged = "<project version=\"1\"><rack";
+    write_file(path, damaged);
+    const QDateTime day = QDateTime::currentDateTime().addDays(-1);
+    // The number does not tell which is newest; the time does.
+    write_file(rig.path("show.002.luma"), project_with_rack("Older"), day);
+    write_file(rig.path("show.001.luma"), project_with_rack("Newest"), day.addSecs(60));
+    test::DialogAnswers answers;
+    answers.then(test::DialogAnswers::press_text("Open the newest backup"));
+    QVERIFY(rig.app->open_project(path));
+    QCOMPARE(answers.seen, QStringList({"Cannot open the project: The file is not a valid Lumawell project, or it is damaged."}));
+    QCOMPARE(rack_names(*rig.app), QStringList({"Newest"}));
+    widgets::MainWindowViewModel& model = rig.app->view_model();
+    QCOMPARE(model.linked_project_file(), path);
+    QVERIFY(model.is_project_modified());
+
+    // Saving writes the backup's contents back and keeps the damaged file as a backup.
+    model.save();
+    QVERIFY(read_all(path).contains("name=\"Newest\""));
+    QCOMPARE(read_all(rig.path("show.003.luma")), damaged);
+    QVERIFY(!model.is_project_modified());
+
+    // Declining keeps the project; a file without backups offers none.
+    write_file(path, damaged);
+    answers.then(test::DialogAnswers::press(QMessageBox::Ok));
+    QVERIFY(!rig.app->open_project(path));
+    for (const QString& backup : QDir(rig.data.path()).entryList({"show.???.luma"}))
+        QFile::remove(rig.path(backup));
+    answers.then([](QWidget* box) {
+        QCOMPARE(qobject_cast<QMessageBox*>(box)->buttons().size(), 1);
+        qobject_cast<QMessageBox*>(box)->button(QMessageBox::Ok)->click();
+    });
+    QVERIFY(!rig.app->open_project(path));
+    QCOMPARE(answers.unused(), size_t(0));
+}
+
+void TestApp::a_reopen_that_ended_the_last_start_is_skipped_data()
+{
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("marker of an ended start") << "ended" << valid_project
+        << "Lumawell ended unexpectedly while opening it at the last start.";
+    QTest::newRow("marker of a running start") << "running" << valid_project << "";
+    QTest::newRow("no marker, invalid file") << "" << QByteArray("<project")
+        << "The file is not a valid Lumawell project, or it is damaged.";
+    QTest::newRow("no marker, missing file") << "" << QByteArray() << "The file cannot be read: ";
+}
+
+void TestApp::a_reopen_that_ended_the_last_start_is_skipped()
+{
+    QFETCH(QString, marker);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, status);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("show.luma");
+    if (!content.isEmpty())
+        write_file(path, content);
+    QProcess other;
+    AppRig rig([&](QSettings& settings) {
+        settings.setValue("LastOpenPath", path);
+        if (marker.isEmpty())
+            return;
+        // The process id of a process that has ended, or of one that still runs.
+        other.start("sleep", {"30"});
+        QVERIFY(other.waitForStarted());
+        const qint64 pid = other.processId();
+        if (marker == "ended") {
+            other.kill();
+            other.waitForFinished();
+        }
+        write_file(pluginhost::data_dir() + "/reopening-" + QString::number(pid), {});
+    });
+    const QString shown = rig.app->main_window().statusBar()->currentMessage();
+    if (status.isEmpty()) {
+        QCOMPARE(shown, QString());
+        QCOMPARE(rack_names(*rig.app), QStringList({"Show"}));
+    } else {
+        const QString expected = "The last project " + path + " was not reopened: " + status;
+        QVERIFY2(shown.startsWith(expected), qPrintable(shown));
+        QVERIFY(rig.app->project().racks().isEmpty());
+        QCOMPARE(rig.app->view_model().linked_project_file(), QString());
+    }
+    // This start's marker is gone, and the one of an ended start with it.
+    QStringList expected_markers;
+    if (marker == "running")
+        expected_markers << "reopening-" + QString::number(other.processId());
+    QCOMPARE(QDir(pluginhost::data_dir()).entryList({"reopening-*"}), expected_markers);
+    other.kill();
+    other.waitForFinished();
+}
+
+void TestApp::selection_is_restored_and_remembered()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath("show.luma");
+    write_file(path, "<project version=\"1\">"
+                     "<rack id=\"00000000-0000-0000-0000-0000000000f1\" name=\"A\"><node>00000000-0000-0000-0000-00000000000a</node></rack>"
+                     "<rack id=\"00000000-0000-0000-0000-0000000000f2\" name=\"B\"/>"
+                     "<node id=\"00000000-0000-0000-0000-00000000000a\" component=\"io.ostrand.fork\"/></project>");
+    const QUuid rack_a("00000000-0000-0000-0000-0000000000f1");
+    const QUuid rack_b("00000000-0000-0000-0000-0000000000f2");
+    const QUuid node("00000000-0000-0000-0000-00000000000a");
+    AppRig rig([&](QSettings& settings) {
+        settings.setValue("LastOpenPath", path);
+        settings.setValue("LastOpenRack", rack_a.toString(QUuid::WithoutBraces));
+        settings.setValue("LastOpenNode", node.toString(QUuid::WithoutBraces));
+    });
+    widgets::MainWindowViewModel& model = rig.app->view_model();
+    QCOMPARE(model.selected_rack(), rack_a);
+    QCOMPARE(model.selected_node(), node);
+    model.select_rack(rack_b);
+    QCOMPARE(rig.app->settings().value("LastOpenRack").toString(), rack_b.toString(QUuid::WithoutBraces));
+    QVERIFY(!rig.app->settings().contains("LastOpenNode"));
+    // An unsaved project remembers nothing.
+    rig.app->new_project();
+    QVERIFY(!rig.app->settings().contains("LastOpenRack"));
+    QCOMPARE(rig.app->settings().value("LastOpenPath").toString(), QString());
+}
+
+void TestApp::log_off_asks_about_unsaved_changes_data()
+{
+    QTest::addColumn<bool>("modified");
+    QTest::addColumn<bool>("interaction");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("nothing to save") << false << true << 0 << "release";
+    QTest::newRow("cancel stops the log-off") << true << true << int(QMessageBox::Cancel) << "cancel";
+    QTest::newRow("discard lets it go on") << true << true << int(QMessageBox::Discard) << "release";
+    QTest::newRow("no interaction allowed") << true << false << 0 << "none";
+}
+
+void TestApp::log_off_asks_about_unsaved_changes()
+{
+    QFETCH(bool, modified);
+    QFETCH(bool, interaction);
+    QFETCH(int, button);
+    QFETCH(QString, answer);
+    AppRig rig;
+    if (modified)
+        rig.app->commands().execute(engine::new_rack_command(rig.app->project(), app::numbered_rack_name));
+    test::DialogAnswers answers;
+    if (button)
+        answers.then(test::DialogAnswers::press(QMessageBox::StandardButton(button)));
+    PlayedLogOff request;
+    request.interaction = interaction;
+    rig.app->commit_data(request);
+    QCOMPARE(request.answer, answer);
+    QCOMPARE(answers.seen.size(), button ? 1 : 0);
 }
 
 QTEST_MAIN(TestApp)

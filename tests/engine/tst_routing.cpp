@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 using namespace luma::engine;
 using luma::test::Rig;
@@ -54,6 +55,7 @@ private slots:
     void damaged_trees_do_not_hang();
     void rack_handle_name_and_sink();
     void destroying_managers_releases_queued_events();
+    void deep_chains_route_and_go_without_recursion();
 };
 
 void TestRouting::skips_members_without_instance_or_input()
@@ -311,6 +313,50 @@ void TestRouting::destroying_managers_releases_queued_events()
         rig.post(rig.rack_manager->sink(), "never delivered either");
     }
     QVERIFY(released(queued));
+}
+
+void TestRouting::deep_chains_route_and_go_without_recursion()
+{
+    // A thousand levels (the deepest a project file may hold): an event goes down to the
+    // bottom and back up.
+    Rig rig;
+    QUuid parent;
+    for (int level = 0; level < 1000; ++level)
+        parent = rig.add(QString::number(level), "test.down", parent);
+    rig.make_rack_manager();
+    rig.log.clear();
+    const EventScope event = rig.post(rig.rack_manager->sink(), "e1");
+    for (int i = 0; i < 100 && rig.log.size() < 2000; ++i)
+        settle();
+    QCOMPARE(rig.log.size(), 2000);
+    QCOMPARE(rig.log.at(999), "999:event:e1");
+    QCOMPARE(rig.log.at(1000), "999:returned:e1");
+    QCOMPARE(rig.log.last(), "0:returned:e1");
+    settle(); // the top node's last hop
+    QVERIFY(released(event));
+
+    // Deeper trees than a file may hold (a command can still build one) make and drop their
+    // routers without deepening the stack: on a thread with a small stack, where recursing
+    // once per level would overflow it.
+    Rig deep;
+    test_kinds_set_log(nullptr); // the log looks nodes up one by one: too slow for this many
+    parent = {};
+    for (int level = 0; level < 10000; ++level)
+        parent = deep.add(QString::number(level), "test.silent", parent);
+    QThread small_stack;
+    small_stack.setStackSize(256 * 1024);
+    bool done = false;
+    QObject worker;
+    worker.moveToThread(&small_stack);
+    QObject::connect(&small_stack, &QThread::started, &worker, [&] {
+        deep.make_rack_manager();
+        deep.rack_manager.reset();
+        done = true;
+        small_stack.quit();
+    });
+    small_stack.start();
+    QVERIFY(small_stack.wait(60000));
+    QVERIFY(done);
 }
 
 QTEST_MAIN(TestRouting)

@@ -199,15 +199,19 @@ void TestFlowNodes::display_shows_keys_until_cleared()
     NodeRig rig({{"R", {{"Display", "io.ostrand.display"}, {"After", "test.pass"}}}});
     QVERIFY(rig.labels("Display").isEmpty());
     rig.post("R", "e1", {{"a", "1"}, {"b", "two"}});
-    QVERIFY(rig.wait_for([&] { return rig.labels("Display").size() == 3; }));
+    QVERIFY(rig.wait_for([&] {
+        return rig.labels("Display").size() == 3 && events(rig).size() == 1;
+    }));
     QCOMPARE(rig.labels("Display"), QStringList({"id: e1", "a: 1", "b: two"}));
     QCOMPARE(events(rig), QStringList({"After:event:e1"}));
 
     QPushButton* clear = rig.button("Display", "Clear");
     QVERIFY(clear);
     QTest::mouseClick(clear, Qt::LeftButton);
-    QVERIFY(rig.wait_for([&] { return rig.labels("Display").isEmpty(); }));
-    QVERIFY(!rig.button("Display", "Clear"));
+    // The pass that handles the click clears the keys; the button goes with the pass after it.
+    QVERIFY(rig.wait_for([&] {
+        return rig.labels("Display").isEmpty() && !rig.button("Display", "Clear");
+    }));
 }
 
 void TestFlowNodes::held_events_are_released_with_the_nodes()

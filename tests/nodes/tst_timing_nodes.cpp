@@ -123,8 +123,10 @@ void TestTimingNodes::rate_limit_queue_spaces_events()
     QCOMPARE(after(rig), QStringList({"After:event:e1", "After:event:e2", "After:event:e3"}));
     QCOMPARE(rig.log.filter("Child:").size(), 3);
     const QList<qint64> at = times_of(rig, "After:");
+    // The queue runs on a repeating timer: a tick that comes late on a loaded machine does not
+    // move the next one, so only the distance from the first event is bounded.
     QVERIFY(at[1] - at[0] >= 250);
-    QVERIFY(at[2] - at[1] >= 250);
+    QVERIFY(at[2] - at[0] >= 550);
 }
 
 void TestTimingNodes::rate_limit_earliest_keeps_the_first_waiting()

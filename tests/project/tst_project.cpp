@@ -74,6 +74,30 @@ int read(const QByteArray& document, model::Project& project)
     return read_project(document, project, identity);
 }
 
+// A rack holding a chain of nodes levels deep, each the only child of the one above; the
+// definitions top down (the writer's order) or bottom up.
+QByteArray chain_document(int levels, bool bottom_up)
+{
+    // Written with snprintf: a million levels must not take long to make.
+    QByteArray document;
+    document.reserve(qsizetype(levels) * 120 + 200);
+    document += "<project version=\"1\"><rack id=\"" + r_id.toLatin1()
+                + "\" name=\"Deep\"><node>00000001-0000-0000-0000-000000000000</node></rack>";
+    char node[160];
+    for (int i = 0; i < levels; ++i) {
+        const int level = bottom_up ? levels - 1 - i : i;
+        const int length = level + 1 < levels
+            ? std::snprintf(node, sizeof node,
+                            "<node id=\"%08x-0000-0000-0000-000000000000\" component=\"k\"><node>"
+                            "%08x-0000-0000-0000-000000000000</node></node>", level + 1, level + 2)
+            : std::snprintf(node, sizeof node,
+                            "<node id=\"%08x-0000-0000-0000-000000000000\" component=\"k\"></node>",
+                            level + 1);
+        document.append(node, length);
+    }
+    return document + "</project>";
+}
+
 QString project_xml(const QString& body, const QString& version = "1")
 {
     return QStringLiteral("<project version=\"%1\">%2</project>").arg(version, body);
@@ -149,6 +173,8 @@ private slots:
     void preferences_round_trip_and_order();
     void preferences_replace_the_file_whole();
     void preferences_unwritable_path_is_logged();
+    void deep_trees_data();
+    void deep_trees();
 };
 
 void TestProject::read_errors_data()
@@ -506,6 +532,38 @@ void TestProject::preferences_unwritable_path_is_logged()
     QVERIFY(!write_preferences(dir.filePath("file/prefs.xml"), values, values));
     QCOMPARE(log.lines.size(), 1);
     QVERIFY(log.lines[0].startsWith("Can't write preferences to " + dir.filePath("file/prefs.xml") + ": "));
+}
+
+void TestProject::deep_trees_data()
+{
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<bool>("bottom_up");
+    QTest::addColumn<int>("code");
+    QTest::newRow("1000 levels open") << 1000 << false << 0;
+    QTest::newRow("1000 levels defined bottom up open") << 1000 << true << 0;
+    QTest::newRow("1001 levels are refused") << 1001 << false << 2;
+    QTest::newRow("1001 levels defined bottom up are refused") << 1001 << true << 2;
+    QTest::newRow("a million levels are refused") << 1000000 << false << 2;
+}
+
+void TestProject::deep_trees()
+{
+    QFETCH(int, levels);
+    QFETCH(bool, bottom_up);
+    QFETCH(int, code);
+    LogCapture log;
+    model::Project project;
+    QCOMPARE(read(chain_document(levels, bottom_up), project), code);
+    if (code == read_ok) {
+        QCOMPARE(project.nodes().size(), levels);
+        QVERIFY(log.lines.isEmpty());
+        return;
+    }
+    QCOMPARE(log.lines.size(), 1);
+    QVERIFY2(log.lines[0].endsWith(") nodes are nested more than 1000 levels deep"), qPrintable(log.lines[0]));
+    // In the writer's order the read stops at the first level too deep, long before the end.
+    if (!bottom_up)
+        QVERIFY(project.nodes().size() <= 1001);
 }
 
 QTEST_GUILESS_MAIN(TestProject)

@@ -1,0 +1,15 @@
+#include "pad.h"
+
+namespace luma::platform {
+
+PadCapabilities full_pad_capabilities(uint8_t subtype)
+{
+    PadCapabilities capabilities;
+    capabilities.subtype = subtype;
+    capabilities.report = {0xF7FF, 0xFF, 0xFF, -64, -64, -64, -64};
+    capabilities.left_motor = 0xFF;
+    capabilities.right_motor = 0xFF;
+    return capabilities;
+}
+
+} // namespace luma::platform

@@ -1,0 +1,79 @@
+// The preferences window: a list of components (the application's "General" page, an
+// unselectable "Plugins" header, one row per plugin) beside the selected component's header
+// and preferences page. Main thread. The pages belong to the components: the window borrows
+// the shown one and gives it back (detached, alive) when it closes.
+// Signal: PreferencesWindowViewModel::selected_plugin_changed when another component shows.
+#pragma once
+
+#include <QDialog>
+
+class QGridLayout;
+class QLabel;
+class QListWidget;
+class QScrollArea;
+class QSettings;
+class QSplitter;
+class QVBoxLayout;
+
+namespace luma::pluginhost {
+class PluginList;
+}
+
+namespace luma::widgets {
+
+class PreferencesWindowViewModel : public QObject {
+    Q_OBJECT
+public:
+    explicit PreferencesWindowViewModel(const pluginhost::PluginList& plugins,
+                                        QObject* parent = nullptr);
+
+    const pluginhost::PluginList& plugins() const { return plugins_; }
+    // Position in the plugin list; 0 is the application itself.
+    int selected() const { return selected_; }
+    void select(int index);
+    // Selects the component with that id; the application when there is none.
+    void select_id(const QString& id);
+    QString selected_id() const;
+
+signals:
+    void selected_plugin_changed();
+
+private:
+    const pluginhost::PluginList& plugins_;
+    int selected_ = -1;
+};
+
+class PreferencesWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit PreferencesWindow(PreferencesWindowViewModel& model, QWidget* parent = nullptr);
+    // Detaches the shown page first, so that it outlives the window.
+    ~PreferencesWindow() override;
+
+    QListWidget& list() const { return *list_; }
+    QSplitter& splitter() const { return *splitter_; }
+    // The page shown now, or null.
+    QWidget* shown_page() const { return shown_page_; }
+
+private:
+    void show_selected();
+    void detach_page();
+
+    PreferencesWindowViewModel& model_;
+    QSplitter* splitter_;
+    QListWidget* list_;
+    QLabel* icon_;
+    QLabel* name_;
+    QLabel* subtitle_;
+    QScrollArea* scroll_;
+    QVBoxLayout* page_area_;
+    QWidget* shown_page_ = nullptr;
+};
+
+// Opens the window modally over parent with the stored geometry, splitter state and last
+// component, stores them again when it closes, and then confirms every component's
+// preferences (which writes each changed "prefs.xml").
+void run_preferences_window(const pluginhost::PluginList& plugins, QSettings& settings,
+                            QWidget* parent);
+
+} // namespace luma::widgets

@@ -1,0 +1,120 @@
+#include "project_save.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace luma::widgets {
+
+namespace {
+
+QString system_error()
+{
+    return qt_error_string(errno);
+}
+
+// Writes document to a new file at path and waits until it is on the disk.
+QString write_synced(const QString& path, const QByteArray& document)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return file.errorString();
+    if (file.write(document) != document.size() || !file.flush())
+        return file.errorString();
+    if (::fsync(file.handle()) != 0)
+        return system_error();
+    return {};
+}
+
+// Makes the directory entries of folder (a rename, a link) durable.
+void sync_folder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+QString backup_name(const QFileInfo& file, int number)
+{
+    return file.dir().filePath(QStringLiteral("%1.%2.%3")
+                                   .arg(file.completeBaseName())
+                                   .arg(number, 3, 10, QChar('0'))
+                                   .arg(file.suffix()));
+}
+
+// Keeps the file at path as the lowest free backup number, after deleting the oldest backups
+// until at most older remain.
+QString back_up(const QString& path, qsizetype older)
+{
+    const QFileInfo file(path);
+    QFileInfoList backups = numbered_backups(path);
+    while (backups.size() > older) {
+        const QString stale = backups.takeLast().filePath();
+        qInfo("Deleting stale backup file %s", qUtf8Printable(stale));
+        QFile remove(stale);
+        if (!remove.remove()) {
+            qWarning("Failed to delete backup file %s: %s", qUtf8Printable(stale),
+                     qUtf8Printable(remove.errorString()));
+            break;
+        }
+    }
+    int number = 1;
+    while (std::any_of(backups.cbegin(), backups.cend(), [&](const QFileInfo& backup) {
+        return backup.filePath() == backup_name(file, number);
+    }))
+        ++number;
+    const QString backup = backup_name(file, number);
+    qInfo("Backing up saved project to %s", qUtf8Printable(backup));
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) == 0)
+        return {};
+    // A file system without hard links: a copy, on the disk before the old file goes.
+    QFile original(path);
+    if (!original.open(QIODevice::ReadOnly))
+        return original.errorString();
+    return write_synced(backup, original.readAll());
+}
+
+} // namespace
+
+QFileInfoList numbered_backups(const QString& path)
+{
+    const QFileInfo file(path);
+    const QString pattern = file.completeBaseName() + QStringLiteral(".[0-9][0-9][0-9].")
+                            + file.suffix();
+    return file.dir().entryInfoList({pattern}, QDir::Files, QDir::Time);
+}
+
+QString temporary_save_name(const QString& path)
+{
+    QString name = path + QStringLiteral(".temp");
+    for (int n = 1; QFileInfo::exists(name); ++n)
+        name = path + QStringLiteral(".temp") + QString::number(n);
+    return name;
+}
+
+QString save_project_file(const QString& path, const QByteArray& document, int save_versions,
+                          bool make_backup)
+{
+    const QString temporary = temporary_save_name(path);
+    if (QString error = write_synced(temporary, document); !error.isNull())
+        return error;
+    const int older = std::max(save_versions - 1, 0);
+    if (make_backup && older >= 1 && QFileInfo::exists(path)) {
+        if (QString error = back_up(path, older); !error.isNull())
+            return error;
+    }
+    // rename replaces the old file in one step: at every moment the name holds a whole file.
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0)
+        return system_error();
+    sync_folder(QFileInfo(path).absolutePath());
+    return {};
+}
+
+} // namespace luma::widgets
