@@ -11,11 +11,12 @@
 #include "model/project.h"
 #include "pluginhost/app_paths.h"
 #include "project/project_file.h"
+#include "updater/handoff.h"
+#include "updater/update_manager.h"
 #include "widgets/main_window.h"
 #include "widgets/main_window_view_model.h"
 #include "widgets/project_save.h"
 #include "widgets/texts.h"
-#include "widgets/update_manager.h"
 
 #include <QFile>
 #include <QMessageBox>
@@ -86,7 +87,7 @@ App::App(engine::NodeRegistry& registry, const pluginhost::PluginList& plugins,
          const QString& settings_path, QObject* parent)
     : QObject(parent), settings_(settings_path, QSettings::IniFormat), registry_(registry),
       commands_(std::make_unique<engine::CommandManager>()),
-      updates_(std::make_unique<widgets::UpdateManager>())
+      updates_(std::make_unique<updater::UpdateManager>(plugins, settings_))
 {
     setObjectName(QStringLiteral("App"));
     view_model_ = std::make_unique<widgets::MainWindowViewModel>(*commands_, plugins, *updates_,
@@ -96,8 +97,10 @@ App::App(engine::NodeRegistry& registry, const pluginhost::PluginList& plugins,
     window_->restoreGeometry(settings_.value(QStringLiteral("MainWindow/Geometry")).toByteArray());
     window_->splitter().restoreState(settings_.value(QStringLiteral("MainWindow/State")).toByteArray());
 
-    // Once the loop runs, so that the first paint does not wait for it.
+    // Once the loop runs, so that the first paint does not wait for it: first what the last
+    // update hand-off left, then the background check.
     QTimer::singleShot(0, this, [this] {
+        updater::clean_up_handoff(pluginhost::data_dir());
         if (ConfigManager::instance().check_for_updates
             && updates_->state() == widgets::UpdateManager::idle)
             updates_->check(widgets::UpdateManager::checking_in_background);

@@ -3,6 +3,7 @@
 #include "ignored_versions.h"
 #include "plugin_installer.h"
 #include "update_loader.h"
+#include "update_window.h"
 
 #include "pluginhost/plugin_list.h"
 
@@ -11,19 +12,11 @@
 namespace luma::updater {
 
 UpdateManager::UpdateManager(const pluginhost::PluginList& plugins, QSettings& settings, QObject* parent)
-    : QObject(parent), plugins_(plugins), settings_(settings)
+    : widgets::UpdateManager(parent), plugins_(plugins), settings_(settings)
 {
 }
 
 UpdateManager::~UpdateManager() = default;
-
-void UpdateManager::set_state(State state)
-{
-    if (state_ == state)
-        return;
-    state_ = state;
-    emit state_changed();
-}
 
 void UpdateManager::check(State checking)
 {
@@ -72,14 +65,21 @@ void UpdateManager::record_skipped_versions()
     updater::record_skipped_versions(settings_, graph_);
 }
 
-int UpdateManager::install()
+bool UpdateManager::install_updates()
 {
-    return install_updates(graph_, handoff_paths);
+    return updater::install_updates(graph_, handoff_paths) == 0;
+}
+
+std::unique_ptr<QDialog> UpdateManager::make_update_window(QWidget* parent)
+{
+    if (graph_.empty())
+        return nullptr;
+    return std::make_unique<UpdateWindow>(parent, *this, settings_);
 }
 
 void UpdateManager::install_plugin(const QByteArray& url)
 {
-    if (state_ == checking_shown)
+    if (state() == checking_shown)
         return;
     graph_.clear();
     loader_.reset();

@@ -4,7 +4,8 @@
 // installation failed (after the state went back to idle).
 //
 // This is the updater's face towards the window; the manifests, the version resolution and
-// the installation live behind it. Until they exist a check finds no component to update.
+// the installation live behind it (updater::UpdateManager). On its own a check finds no
+// component to update, which is what the window's tests build on.
 #pragma once
 
 #include <QObject>
