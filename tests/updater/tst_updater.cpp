@@ -14,9 +14,13 @@
 #include "updater/update_changelogs.h"
 #include "updater/resolve.h"
 #include "updater/update_manager.h"
+#include "updater/update_window.h"
+#include "pluginhost/host_plugin.h"
 
 #include <QApplication>
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QTextBrowser>
 #include <QImage>
 #include <QRegularExpression>
 #include <QDir>
@@ -79,6 +83,7 @@ private slots:
     void plugin_install_replaces_an_installed_record();
     void plugin_install_failures_return_to_idle_data();
     void plugin_install_failures_return_to_idle();
+    void a_user_chooses_accepts_and_gets_the_update();
 };
 
 void TestUpdater::manifest_rules_data()
@@ -554,6 +559,93 @@ void TestUpdater::plugin_install_failures_return_to_idle()
     QCOMPARE(changed.size(), 2);
     QCOMPARE(log.lines.size(), 1);
     QVERIFY2(log.lines[0].startsWith(warning.arg(url)), qPrintable(log.lines[0]));
+}
+
+void TestUpdater::a_user_chooses_accepts_and_gets_the_update()
+{
+    test::HttpServer server;
+    QTemporaryDir dir;
+    const QString install = dir.filePath("install");
+    QDir(dir.path()).mkpath("install");
+    QDir(dir.path()).mkpath("data");
+    write_all(install + "/data.txt", "old data");
+    // The program the host starts again: a script that notes it ran.
+    write_all(install + "/lumawell", "#!/bin/sh\necho restarted > " + dir.filePath("restarted").toUtf8() + "\n");
+    QFile::setPermissions(install + "/lumawell", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(QFile::copy(UPDATEHOST_PATH, install + "/lumawell-updatehost"));
+
+    const QByteArray payload = "new data";
+    const QJsonObject step{{"download", "files/data.txt"}, {"destination", "data.txt"},
+                           {"sha256", QString::fromLatin1(QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex())},
+                           {"size", payload.size()}};
+    QJsonObject app_entry = test::manifest_entry("1.0");
+    app_entry["methods"] = QJsonObject{{"linux-x86_64", QJsonArray{step}}, {"win64.msi", QJsonArray{step}}};
+    app_entry["descriptionUrl"] = "changes.txt";
+    server.serve("/app/manifest.json", json(manifest({app_entry})));
+    server.serve("/app/files/data.txt", payload);
+    server.serve("/app/changes.txt", "Faster and friendlier.");
+    server.serve("/p/manifest.json", json(manifest({test::manifest_entry("1.1")})));
+
+    // English texts, and the components the check looks at.
+    pluginhost::set_app_paths_for_testing(SHIPPED_DIR, dir.filePath("data"));
+    const auto texts = pluginhost::make_host_plugin({}, {});
+    pluginhost::PluginList plugins;
+    const auto add = [&](const QString& id, const QString& name, const QString& url) {
+        auto plugin = std::make_unique<pluginhost::Plugin>(id, install);
+        engine::PluginInfo info;
+        info.id = id;
+        info.name = name;
+        info.version = QVersionNumber(0, 9, 4);
+        info.update_url = url;
+        plugin->accept(std::move(info), {});
+        plugins.add(std::move(plugin));
+    };
+    add("io.ostrand.lumawell", "Lumawell", server.url("/app/manifest.json#linux-x86_64"));
+    add("p", "P", server.url("/p/manifest.json"));
+    QSettings settings(dir.filePath("data/settings.ini"), QSettings::IniFormat);
+    updater::UpdateManager manager(plugins, settings);
+    manager.handoff_paths = {install, dir.filePath("data"), dir.filePath("cache"), install + "/lumawell"};
+    manager.check(updater::UpdateManager::checking_shown);
+    QTRY_COMPARE(manager.state(), updater::UpdateManager::updates_available);
+
+    // The window offers both; the user reads the change log and skips the plugin.
+    std::unique_ptr<QDialog> dialog = manager.make_update_window(nullptr);
+    auto* window = qobject_cast<updater::UpdateWindow*>(dialog.get());
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), "Updates");
+    updater::UpdateWindowViewModel& model = window->view_model();
+    QCOMPARE(model.component_count(), 2);
+    QCOMPARE(model.entry_text(0), "Lumawell 1.0");
+    QCOMPARE(model.caption(0), "Lumawell 1.0 will be installed.");
+    QVERIFY(model.can_install());
+    auto* description = window->findChild<QTextBrowser*>();
+    QCOMPARE(description->toPlainText(), "Loading the list of changes...");
+    QTRY_COMPARE(description->toPlainText(), "Faster and friendlier.");
+    test::LogCapture log(QtInfoMsg);
+    QSignalSpy list_changed(&model, &updater::UpdateWindowViewModel::component_list_changed);
+    QCOMPARE(model.toggle_text(1), "Skip This Version");
+    model.toggle(1);
+    QCOMPARE(list_changed.size(), 1);
+    QCOMPARE(model.entry_text(1), "P 1.1 (skipped)");
+    QCOMPARE(model.caption(1), "P 1.1 will be skipped.");
+    QCOMPARE(model.toggle_text(1), "Install This Version");
+    QVERIFY(log.lines.filter(QRegularExpression("^Perf updater: updated graph for 2 component\\(s\\) in \\d+ms$")).size() == 1);
+    window->accept();
+    QVERIFY(settings.contains("UpdateWindow/State"));
+    dialog.reset();
+
+    // Closing records the skip; accepting hands off, and the host installs and restarts.
+    manager.record_skipped_versions();
+    QCOMPARE(updater::read_ignored_versions(settings), updater::IgnoredVersions({{"p", QVersionNumber(1, 1)}}));
+    QVERIFY(manager.install_updates());
+    QTRY_COMPARE_WITH_TIMEOUT(read_all(dir.filePath("restarted")), QByteArray("restarted\n"), 20000);
+    QCOMPARE(read_all(install + "/data.txt"), "new data");
+    const QJsonArray components = QJsonDocument::fromJson(read_all(
+        QJsonDocument::fromJson(read_all(dir.filePath("data/update.json")))["cleanupFiles"][0].toString()))["components"].toArray();
+    QCOMPARE(components.size(), 1);
+    QCOMPARE(components[0]["name"].toString(), "Lumawell");
+    QCOMPARE(components[0]["baseUrl"].toString(), server.url("/app/"));
+    pluginhost::set_app_paths_for_testing({}, {});
 }
 
 QTEST_MAIN(TestUpdater)
