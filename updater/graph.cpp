@@ -77,8 +77,11 @@ Graph prepare_graph(std::vector<ComponentRecord> records, const IgnoredVersions&
 
 bool has_updates(const Graph& graph)
 {
-    return std::any_of(graph.begin(), graph.end(),
-                       [](const GraphNode& node) { return node.status == NodeStatus::will_update; });
+    // A skipped node is not installed: accepting a window where everything was skipped must
+    // not hand off (and quit for) an empty update.
+    return std::any_of(graph.begin(), graph.end(), [](const GraphNode& node) {
+        return node.status == NodeStatus::will_update && !node.skip;
+    });
 }
 
 } // namespace luma::updater

@@ -34,7 +34,7 @@ Graph make_graph(std::vector<ComponentRecord> records, const IgnoredVersions& ig
 // make_graph, resolve, and keep only the nodes that will update; logs how long it took.
 Graph prepare_graph(std::vector<ComponentRecord> records, const IgnoredVersions& ignored);
 
-// Whether a node of graph will update.
+// Whether a node of graph will update and was not skipped.
 bool has_updates(const Graph& graph);
 
 } // namespace luma::updater

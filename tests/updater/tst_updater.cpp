@@ -343,7 +343,11 @@ void TestUpdater::everything_skipped_hands_off_no_component()
     QCOMPARE(first["baseUrl"].toString(), "https://updates.invalid/a/");
     QCOMPARE(first["steps"].toArray(), graph[0].chosen_entry()->methods.value("m"));
 
+    QVERIFY(updater::has_updates(graph));
     graph[0].skip = graph[1].skip = true;
+    // Nothing left to install: the window's acceptance does not hand off at all, but the
+    // manifest itself stays well-formed.
+    QVERIFY(!updater::has_updates(graph));
     handoff = updater::make_updater_manifest(graph, "/x");
     QVERIFY(handoff["components"].isArray());
     QVERIFY(handoff["components"].toArray().isEmpty());
@@ -530,6 +534,8 @@ void TestUpdater::plugin_install_failures_return_to_idle_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("warning");
     QTest::newRow("unreachable") << QByteArray() << "plugin installer: could not get manifest from %1: ";
+    QTest::newRow("plain http elsewhere") << QByteArray("plain")
+        << "plugin installer: refusing to fetch manifest from http://plugins.invalid/plugin.json: only https is allowed";
     QTest::newRow("not json") << QByteArray("[") << "plugin installer: failed to parse manifest: ";
     QTest::newRow("no format") << QByteArray("{}") << "plugin installer: failed to validate manifest: formatVersion is missing";
     QTest::newRow("format 3") << QByteArray("{\"formatVersion\":3}")
@@ -552,7 +558,7 @@ void TestUpdater::plugin_install_failures_return_to_idle()
     QSignalSpy errored(rig.manager.get(), &updater::UpdateManager::install_plugin_errored);
     QSignalSpy changed(rig.manager.get(), &updater::UpdateManager::state_changed);
     test::LogCapture log;
-    const QString url = rig.server.url("/plugin.json");
+    const QString url = body == "plain" ? "http://plugins.invalid/plugin.json" : rig.server.url("/plugin.json");
     rig.manager->install_plugin(url.toUtf8());
     QTRY_COMPARE(errored.size(), 1);
     QCOMPARE(rig.manager->state(), updater::UpdateManager::idle);
