@@ -77,7 +77,8 @@ private slots:
     void skipped_versions_are_remembered();
     void base_url_drops_file_and_fragment();
     void everything_skipped_hands_off_no_component();
-    void a_handoff_folder_that_cannot_be_made_fails();
+    void handoff_failures_data();
+    void handoff_failures();
     void handoff_starts_the_host_and_next_start_cleans_up();
     void check_fetches_every_manifest();
     void plugin_install_replaces_an_installed_record();
@@ -353,19 +354,36 @@ void TestUpdater::everything_skipped_hands_off_no_component()
     QVERIFY(handoff["components"].toArray().isEmpty());
 }
 
-void TestUpdater::a_handoff_folder_that_cannot_be_made_fails()
+void TestUpdater::handoff_failures_data()
 {
+    // Tests run as root, which ignores permission bits: a regular file stands where a folder
+    // is needed instead.
+    QTest::addColumn<QString>("blocked");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("hand-off folder") << "cache" << "updater: failed to create manifest file: ";
+    QTest::newRow("no update host") << "" << "updater: failed to copy %1/install/lumawell-updatehost to ";
+    QTest::newRow("data folder") << "data" << "updater: failed to create %1/data/update.json: ";
+}
+
+void TestUpdater::handoff_failures()
+{
+    QFETCH(QString, blocked);
+    QFETCH(QString, warning);
     QTemporaryDir dir;
-    write_all(dir.filePath("cache"), "a file where the folder should be");
+    QDir(dir.path()).mkpath("install");
+    if (!blocked.isEmpty()) {
+        write_all(dir.filePath("install/lumawell-updatehost"), "#!/bin/sh\n");
+        write_all(dir.filePath(blocked), "a file where a folder should be");
+    }
     updater::Graph graph = test::graph_of({"a 1.0 | 2.0"});
     updater::resolve(graph);
     test::LogCapture log;
-    const updater::HandoffPaths paths{dir.path(), dir.path(), dir.filePath("cache/updates"), "/x"};
+    const updater::HandoffPaths paths{dir.filePath("install"), dir.filePath("data"), dir.filePath("cache/updates"), "/x"};
     QCOMPARE(updater::install_updates(graph, paths), 1);
     QCOMPARE(log.lines.size(), 1);
-    QVERIFY2(log.lines[0].startsWith("updater: failed to create manifest file: ") && log.lines[0].size() > 42,
-             qPrintable(log.lines[0]));
-    QVERIFY(!QFile::exists(dir.filePath("update.json")));
+    const QString expected = warning.contains("%1") ? warning.arg(dir.path()) : warning;
+    QVERIFY2(log.lines[0].startsWith(expected) && log.lines[0].size() > expected.size(), qPrintable(log.lines[0]));
+    QVERIFY(!QFileInfo(dir.filePath("data/update.json")).isFile());
 }
 
 void TestUpdater::handoff_starts_the_host_and_next_start_cleans_up()
