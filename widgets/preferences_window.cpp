@@ -16,9 +16,17 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace luma::widgets {
 
 namespace {
+
+// A list that asks for no more width than its rows need.
+class PluginListWidget : public QListWidget {
+public:
+    QSize sizeHint() const override { return {minimumWidth(), QListWidget::sizeHint().height()}; }
+};
 
 // Rows of the list hold the position of their component in the plugin list.
 constexpr int plugin_role = Qt::UserRole;
@@ -58,7 +66,7 @@ QString PreferencesWindowViewModel::selected_id() const
 
 PreferencesWindow::PreferencesWindow(PreferencesWindowViewModel& model, QWidget* parent)
     : QDialog(parent), model_(model), splitter_(new QSplitter(Qt::Horizontal, this)),
-      list_(new QListWidget), icon_(new QLabel), name_(new QLabel), subtitle_(new QLabel)
+      list_(new PluginListWidget), icon_(new QLabel), name_(new QLabel), subtitle_(new QLabel)
 {
     setWindowTitle(tr_text("PreferencesWindow.Title"));
     resize(400, 300);
@@ -113,8 +121,14 @@ PreferencesWindow::PreferencesWindow(PreferencesWindowViewModel& model, QWidget*
 
     splitter_->addWidget(list_);
     splitter_->addWidget(scroll_);
+    splitter_->setStretchFactor(0, 0);
     splitter_->setStretchFactor(1, 1);
-    list_->setMinimumWidth(120);
+    splitter_->setCollapsible(0, false);
+    // At least as wide as the longest plugin name, so no row is cut off ("Stream D…"); the
+    // page, not the list, takes the room a narrow page leaves.
+    const int list_margins = 2 * 6 + 2 * list_->frameWidth() + 8;
+    list_->setMinimumWidth(std::max(120, list_->sizeHintForColumn(0) + list_margins));
+    list_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(splitter_);
