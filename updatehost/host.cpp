@@ -50,7 +50,19 @@ bool stage(QNetworkAccessManager& network, Staged& staged, QString& error)
     // The last download stays in the downloads until a later step shows it is a plain file.
     QString last, destination;
     bool placed = true;
-    const auto place_last = [&] { return placed || move_into(last, tree + '/' + destination, error); };
+    const auto place_last = [&] {
+        if (placed)
+            return true;
+        const QString target = tree + '/' + destination;
+        if (!move_into(last, target, error))
+            return false;
+        // A plain file keeps the permissions of the one it replaces: an updated program stays
+        // runnable.
+        const QString installed = staged.component->base_path + '/' + destination;
+        if (QFileInfo::exists(installed))
+            QFile::setPermissions(target, QFile::permissions(installed));
+        return true;
+    };
     const auto& steps = staged.component->steps;
     for (size_t k = 0; k < steps.size(); ++k) {
         const Step& step = steps[k];

@@ -88,7 +88,7 @@ private slots:
 private:
     // Runs the host over one component with steps; it must end with exit_code and start the
     // program again.
-    void run_host(const QJsonArray& steps, int exit_code);
+    void run_host(const QJsonArray& steps, int exit_code, const QByteArray& restarted = "restarted\n");
     void expect_untouched();
 
     std::unique_ptr<QTemporaryDir> dir_;
@@ -109,7 +109,7 @@ void TestUpdateHost::init()
     QFile::setPermissions(install_ + "/lumawell", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-void TestUpdateHost::run_host(const QJsonArray& steps, int exit_code)
+void TestUpdateHost::run_host(const QJsonArray& steps, int exit_code, const QByteArray& restarted)
 {
     const QJsonObject component{{"name", "Lumawell"}, {"basePath", install_},
                                 {"baseUrl", server_->url("/lumawell/")}, {"steps", steps}};
@@ -124,7 +124,7 @@ void TestUpdateHost::run_host(const QJsonArray& steps, int exit_code)
     QTRY_VERIFY_WITH_TIMEOUT(host.state() == QProcess::NotRunning, 20000);
     QCOMPARE(host.exitStatus(), QProcess::NormalExit);
     QCOMPARE(host.exitCode(), exit_code);
-    QTRY_COMPARE(read_all(dir_->filePath("restarted")), QByteArray("restarted\n"));
+    QTRY_COMPARE(read_all(dir_->filePath("restarted")), restarted);
 }
 
 void TestUpdateHost::expect_untouched()
@@ -141,13 +141,17 @@ void TestUpdateHost::expect_untouched()
 void TestUpdateHost::a_good_update_replaces_files_and_restarts()
 {
     const QByteArray data = "new data";
+    // The program itself is updated too, and must stay runnable.
+    const QByteArray program = "#!/bin/sh\necho restarted new > " + dir_->filePath("restarted").toUtf8() + "\n";
+    server_->serve("/lumawell/lumawell", program);
     const QByteArray archive = tar_gz({{"keep.txt", "new keep", {}}, {"sub/new.txt", "brand new", {}},
                                        {"sub/link", {}, "../keep.txt"}});
     server_->serve("/lumawell/data.txt", data);
     server_->serve("/lumawell/lib.tar.gz", archive);
     const QJsonArray steps{download("/data.txt", data, "data.txt"), download("/lib.tar.gz", archive, "lib.tar.gz"),
-                           QJsonObject{{"extract", true}, {"destination", "lib"}}};
-    run_host(steps, 0);
+                           QJsonObject{{"extract", true}, {"destination", "lib"}},
+                           download("/lumawell", program, "lumawell")};
+    run_host(steps, 0, "restarted new\n");
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(read_all(install_ + "/data.txt"), "new data");
