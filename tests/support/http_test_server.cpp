@@ -69,15 +69,17 @@ void HttpTestServer::serve(QTcpSocket* socket, const RecordedRequest& request)
     const QString with_query = request.url.path() + '?' + request.url.query();
     QList<HttpAnswer>& queued =
         answers_[answers_.contains(with_query) ? with_query : request.url.path()];
-    const HttpAnswer answer = queued.isEmpty() ? HttpAnswer{} : queued.first();
+    std::optional<HttpAnswer> answer = responder ? responder(request) : std::nullopt;
+    if (!answer)
+        answer = queued.isEmpty() ? HttpAnswer{} : queued.first();
     if (queued.size() > 1)
         queued.removeFirst();
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + " Status\r\n";
-    for (const QByteArray& line : answer.headers)
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(answer->status) + " Status\r\n";
+    for (const QByteArray& line : answer->headers)
         head += line + "\r\n";
     head += "Content-Type: application/json\r\nContent-Length: " +
-            QByteArray::number(answer.body.size()) + "\r\n\r\n";
-    socket->write(head + answer.body);
+            QByteArray::number(answer->body.size()) + "\r\n\r\n";
+    socket->write(head + answer->body);
     emit request_received();
 }
 

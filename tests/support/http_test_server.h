@@ -14,6 +14,9 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <functional>
+#include <optional>
+
 namespace luma::test {
 
 struct RecordedRequest {
@@ -40,6 +43,8 @@ public:
     QString base_url() const;
 
     void answer(const QString& path, HttpAnswer answer) { answers_[path].append(std::move(answer)); }
+    // Answers that depend on the request (a redirect carrying its query, say); asked first.
+    std::function<std::optional<HttpAnswer>(const RecordedRequest&)> responder;
 
     QList<RecordedRequest> requests;
 
