@@ -48,7 +48,8 @@ std::optional<HttpRequest> parse_request_line(QByteArrayView line)
         qWarning("http server: invalid url %s", target.toByteArray().constData());
         return std::nullopt;
     }
-    if (!target.startsWith('/')) {
+    // "//host/…" would name another host: only a path is taken.
+    if (!target.startsWith('/') || target.startsWith("//")) {
         qWarning("http server: invalid URL path %s", target.toByteArray().constData());
         return std::nullopt;
     }

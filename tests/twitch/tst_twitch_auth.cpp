@@ -107,6 +107,7 @@ private slots:
         QTest::newRow("version") << QByteArray("GET / HTTP/2.0\r\n\r\n") << bad << -1;
         QTest::newRow("no version") << QByteArray("GET /\r\n\r\n") << bad << -1;
         QTest::newRow("absolute url") << QByteArray("GET http://evil.example/ HTTP/1.1\r\n\r\n") << bad << -1;
+        QTest::newRow("another host") << QByteArray("GET //evil.example/?state=x HTTP/1.1\r\n\r\n") << bad << -1;
         QTest::newRow("relative path") << QByteArray("GET ?state=x HTTP/1.1\r\n\r\n") << bad << -1;
         QTest::newRow("header without colon") << good + " HTTP/1.1\r\nHost x\r\n\r\n" << bad << -1;
         QTest::newRow("binary") << QByteArray("\x00\xff\r\n\r\n", 6) << bad << -1;
