@@ -28,6 +28,16 @@ bool is_connection_trouble(QNetworkReply::NetworkError error)
            error == QNetworkReply::ServiceUnavailableError;
 }
 
+// The network layer's error texts name the URL, which carries the refresh token: it is
+// hidden, as written and as encoded.
+QByteArray without_secret(const QString& text, const QByteArray& secret)
+{
+    QByteArray masked = text.toUtf8();
+    if (!secret.isEmpty())
+        masked.replace(secret, "***").replace(QUrl::toPercentEncoding(QString::fromUtf8(secret)), "***");
+    return masked;
+}
+
 int status_of(QNetworkReply* reply)
 {
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -189,7 +199,7 @@ void Auth::refresh_finished(QNetworkReply* reply)
     const QByteArray body = reply->readAll();
     if (error != QNetworkReply::NoError) {
         qWarning("%s: failed to refresh token - %s", log_name().constData(),
-                 qUtf8Printable(reply->errorString()));
+                 without_secret(reply->errorString(), refresh_token_).constData());
         qWarning("%s: error body: %s", log_name().constData(), body.constData());
         const bool rejected = error == QNetworkReply::AuthenticationRequiredError ||
                               error == QNetworkReply::ProtocolInvalidOperationError;

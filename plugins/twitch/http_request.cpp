@@ -14,6 +14,13 @@ bool is_known_method(QByteArrayView method)
     return false;
 }
 
+// A target as logged: its query can carry tokens, so only the path is shown.
+QByteArray loggable(QByteArrayView target)
+{
+    const qsizetype query = target.indexOf('?');
+    return query < 0 ? target.toByteArray() : target.first(query).toByteArray() + "?…";
+}
+
 QByteArrayView without_cr(QByteArrayView line)
 {
     return line.endsWith('\r') ? line.chopped(1) : line;
@@ -45,12 +52,12 @@ std::optional<HttpRequest> parse_request_line(QByteArrayView line)
     }
     const QUrl relative(QString::fromLatin1(target), QUrl::StrictMode);
     if (!relative.isValid() || !relative.isRelative()) {
-        qWarning("http server: invalid url %s", target.toByteArray().constData());
+        qWarning("http server: invalid url %s", loggable(target).constData());
         return std::nullopt;
     }
     // "//host/…" would name another host: only a path is taken.
     if (!target.startsWith('/') || target.startsWith("//")) {
-        qWarning("http server: invalid URL path %s", target.toByteArray().constData());
+        qWarning("http server: invalid URL path %s", loggable(target).constData());
         return std::nullopt;
     }
     request.url = QUrl(QStringLiteral("http://127.0.0.1")).resolved(relative);

@@ -50,7 +50,9 @@ const char* state_text(int state)
 extern "C" LUMA_ENTRY void lplugin_postload()
 {
     twitch::PluginState& state = plugin();
+    // A rebuild also marks the preferences for saving: renewed tokens reach the file.
     QObject::connect(&state.auth, &Auth::state_changed, &state.auth, rebuild_page);
+    QObject::connect(&state.auth, &Auth::refresh_token_changed, &state.auth, rebuild_page);
     QObject::connect(&state.auth, &Auth::access_token_changed, &state.auth, pass_account_to_chat);
     QObject::connect(&state.user, &twitch::User::user_login_changed, &state.auth,
                      pass_account_to_chat);

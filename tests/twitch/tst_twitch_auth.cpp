@@ -110,6 +110,8 @@ private slots:
         QTest::newRow("another host") << QByteArray("GET //evil.example/?state=x HTTP/1.1\r\n\r\n") << bad << -1;
         QTest::newRow("relative path") << QByteArray("GET ?state=x HTTP/1.1\r\n\r\n") << bad << -1;
         QTest::newRow("header without colon") << good + " HTTP/1.1\r\nHost x\r\n\r\n" << bad << -1;
+        QTest::newRow("tokens in a bad url")
+            << QByteArray("GET /a b?access_token=hidden HTTP/1.1\r\n\r\n") << bad << -1;
         QTest::newRow("binary") << QByteArray("\x00\xff\r\n\r\n", 6) << bad << -1;
         QTest::newRow("oversized head")
             << "GET /?state=" + QByteArray(9000, 'a') + " HTTP/1.1\r\n\r\n" << bad << -1;
@@ -129,6 +131,9 @@ private slots:
         QSignalSpy linked_spy(&server, &CallbackServer::linked);
         QSignalSpy failed_spy(&server, &CallbackServer::failed);
         QCOMPARE(exchange(server.port(), request), answer);
+        for (const QString& line : log.lines)
+            QVERIFY2(!line.contains("hidden") && !line.contains("AT") && !line.contains("RT"),
+                     qPrintable(line));
         QCOMPARE(linked_spy.size(), linked == 1 ? 1 : 0);
         QCOMPARE(failed_spy.size(), linked == 0 ? 1 : 0);
         if (linked == 1)
@@ -231,6 +236,13 @@ private slots:
                                    rig.api.base_url() + "/helix/one"));
         rig.auth->set_tokens("tok", "ref");
         QTRY_COMPARE(rig.api.requests.size(), 2);
+        // Sent in order; two connections may deliver them in either order.
+        const QString base = rig.api.base_url();
+        QCOMPARE(log.lines.filter(QRegularExpression("^Twitch auth: (POST|DELETE) ")),
+                 (QStringList{"Twitch auth: POST " + base + "/helix/one",
+                              "Twitch auth: DELETE " + base + "/helix/two?x=1"}));
+        if (rig.api.requests[0].method != "POST")
+            rig.api.requests.swapItemsAt(0, 1);
         QCOMPARE(rig.api.requests[0].method, "POST");
         QCOMPARE(rig.api.requests[0].url.path(), "/helix/one");
         QCOMPARE(rig.api.requests[0].body, R"({"a":1})");
@@ -310,7 +322,7 @@ private slots:
             rig.answer_refresh(status, "{}");
         else
             rig.service.token_server = QStringLiteral("http://127.0.0.1:1"); // nothing listens
-        rig.auth->set_tokens("at", "rt");
+        rig.auth->set_tokens("at", "secret/refresh");
         luma::test::LogCapture log(QtInfoMsg);
         rig.auth->refresh();
         QTRY_VERIFY(rig.auth->state() != Auth::Connecting || rig.asked);
@@ -322,6 +334,8 @@ private slots:
         QCOMPARE(!rig.auth->refresh_token().isEmpty(), keeps_refresh_token);
         if (end_state != Auth::Connecting)
             QVERIFY(rig.auth->access_token().isEmpty());
+        for (const QString& line : log.lines)
+            QVERIFY2(!line.contains("secret"), qPrintable(line));
     }
 };
 
