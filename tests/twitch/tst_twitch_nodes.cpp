@@ -14,6 +14,7 @@
 #include "engine/property_store.h"
 #include "model/property_collection.h"
 
+#include <QLabel>
 #include <QLibrary>
 #include <QPushButton>
 #include <QSslConfiguration>
@@ -356,6 +357,24 @@ private slots:
             QVERIFY2(got.contains(key), qPrintable(got.join(" | ")));
     }
 
+    // A chat line goes out through the chat client; a text beginning with ":" stays whole.
+    void chat_say_writes_to_the_own_channel()
+    {
+        luma::test::IrcTestServer chat;
+        QVERIFY(chat.listen());
+        QSslConfiguration::setDefaultConfiguration(luma::test::IrcTestServer::client_tls());
+        HttpTestServer api;
+        QVERIFY(api.listen());
+        know_users(api);
+        NodeRig rig({{"R", {{"say", kind + "chatsay", {{"message", "string", "{text} {twitch login}"}}},
+                            {"after", "test.pass"}}}},
+                    twitch_plugin(api, true, &chat));
+        QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("JOIN #getostrand"); }));
+        rig.post("R", "1", {{"twitch login", "viewer"}, {"text", ":) hi"}});
+        QVERIFY(NodeRig::wait_for([&] { return rig.log.size() == 1; }));
+        QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("PRIVMSG #getostrand ::) hi viewer"); }));
+    }
+
     // The Test button fires the example event the page lists.
     void test_button_fires_the_example()
     {
@@ -418,6 +437,38 @@ private slots:
             if (stored.find(key)->value().kind() == luma::model::ValueKind::String)
                 found << key + '=' + QString::fromUtf8(stored.find(key)->value().as_string());
         QVERIFY2(found.contains(saved), qPrintable(found.join(' ')));
+    }
+
+    // The preferences page follows the link; unlinking forgets the tokens.
+    void preferences_page_follows_the_link()
+    {
+        HttpTestServer api;
+        QVERIFY(api.listen());
+        know_users(api);
+        NodeRig rig({{"R", {}}}, twitch_plugin(api, true));
+        QVERIFY(user_known(api));
+        const auto page_texts = [&] {
+            QStringList texts;
+            QWidget* page = rig.preference_page("io.ostrand.twitch");
+            for (QLabel* label : page->findChildren<QLabel*>())
+                if (!label->isHidden() && !label->text().isEmpty())
+                    texts << label->text();
+            for (QPushButton* button : page->findChildren<QPushButton*>())
+                if (!button->isHidden())
+                    texts << "[" + button->text() + "]";
+            return texts;
+        };
+        QVERIFY(NodeRig::wait_for([&] {
+            return page_texts() == QStringList{"Account linked. Chat connects when a rack uses a Twitch chat node.",
+                                               "Linked as GetOstrand", "[Unlink account]"};
+        }));
+        for (QPushButton* button : rig.preference_page("io.ostrand.twitch")->findChildren<QPushButton*>())
+            if (button->text() == "Unlink account")
+                button->click();
+        QVERIFY(NodeRig::wait_for([&] {
+            return page_texts() == QStringList{"No Twitch account is linked.", "[Link Twitch account]"};
+        }));
+        QCOMPARE(saved_preferences().mid(0, 2), (QStringList{"accesstoken=", "refreshtoken="}));
     }
 
     // Tokens survive a restart under the same scope list; an older list forces a new link.
