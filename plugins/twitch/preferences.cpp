@@ -64,8 +64,7 @@ extern "C" LUMA_ENTRY void lplugin_postload()
                              QObject::connect(client, &twitch::TwitchClient::state_changed,
                                               &state.auth, rebuild_page);
                      });
-    if (!state.auth.access_token().isEmpty())
-        state.user.fetch();
+    state.user.follow_token();
 }
 
 extern "C" LUMA_ENTRY void lplugin_build_preferences(luma_ui* ui)

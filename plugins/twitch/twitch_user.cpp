@@ -16,10 +16,16 @@ QJsonObject first_data(const QByteArray& body)
 User::User(luma::plugins::Auth& auth, std::function<QString()> api_base)
     : auth_(auth), api_base_(std::move(api_base))
 {
+}
+
+void User::follow_token()
+{
     connect(&auth_, &luma::plugins::Auth::access_token_changed, this, [this] {
         if (!auth_.access_token().isEmpty())
             fetch();
     });
+    if (!auth_.access_token().isEmpty())
+        fetch();
 }
 
 void User::fetch()

@@ -26,6 +26,9 @@ public:
     const QByteArray& login() const { return login_; }
     const QByteArray& name() const { return name_; }
 
+    // From now on the details are fetched with every new access token, and now if there is
+    // one. Called once every preference is in place, so the request reaches the right host.
+    void follow_token();
     // Asks for the details of the account the current token belongs to.
     void fetch();
 

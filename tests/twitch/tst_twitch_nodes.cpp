@@ -86,12 +86,11 @@ RigPlugins twitch_plugin(const HttpTestServer& api, bool linked,
                 const QByteArray base = api.base_url().toUtf8();
                 for (const char* key : {"apiurl", "identityurl", "tokenurl"})
                     luma_store_set_string(prefs, key, base.constData());
-                if (chat) {
-                    const twitch::ChatService service = chat->service();
-                    luma_store_set_string(prefs, "chathost", service.host.toUtf8().constData());
-                    luma_store_set_int(prefs, "chatport", service.port);
-                    luma_store_set_string(prefs, "chatservername", service.server_name.constData());
-                }
+                // Without a test chat server, chat goes to a closed loopback port.
+                const twitch::ChatService service = chat ? chat->service() : twitch::ChatService();
+                luma_store_set_string(prefs, "chathost", chat ? service.host.toUtf8().constData() : "127.0.0.1");
+                luma_store_set_int(prefs, "chatport", chat ? service.port : 1);
+                luma_store_set_string(prefs, "chatservername", service.server_name.constData());
                 if (linked)
                     load_tokens("token1", "refresh1", scopes);
             }};
@@ -197,7 +196,8 @@ private slots:
         QVERIFY(user_known(api));
         const qsizetype before = api.requests.size();
         rig.post("R", "1", {{"twitch login", "viewer"}, {"twitch msg id", "m-1"}});
-        QVERIFY(NodeRig::wait_for([&] { return rig.log.size() == 1; }));
+        // (A clip's own event comes after, once the clip is made.)
+        QVERIFY(NodeRig::wait_for([&] { return !rig.log.isEmpty(); }));
         QVERIFY(NodeRig::wait_for([&] { return api.requests.size() >= before + requests.size(); }));
         QTest::qWait(50);
         QCOMPARE(requests_after(api, before), requests);
