@@ -60,7 +60,9 @@ void setup_logging(const QString& logs_dir)
         const QMutexLocker lock(&state.mutex);
         state.path = folder.filePath(name + QStringLiteral(".txt"));
         state.file.setFileName(state.path);
-        if (!state.file.open(QIODevice::WriteOnly | QIODevice::Append))
+        if (state.file.open(QIODevice::WriteOnly | QIODevice::Append))
+            state.file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        else
             state.path.clear();
     }
     state.previous = qInstallMessageHandler(handle_message);

@@ -52,7 +52,10 @@ int run(int argc, char** argv)
     QCoreApplication::setOrganizationDomain(QStringLiteral("lumawell.invalid"));
     QCoreApplication::setApplicationName(QStringLiteral("Lumawell"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMA_VERSION));
+    const bool secured = pluginhost::secure_data_dir();
     setup_logging(pluginhost::data_dir() + QStringLiteral("/logs"));
+    if (!secured)
+        qWarning("Can't make %s private to its owner", qUtf8Printable(pluginhost::data_dir()));
     qInfo("%s on %s with LumaSDK v%i", banner, qUtf8Printable(QSysInfo::prettyProductName()),
           LUMA_SDK_VERSION);
     // The toolkit this build was compiled against, not a fixed text.

@@ -1,6 +1,8 @@
 #include "app_paths.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace {
@@ -20,6 +22,13 @@ QString data_dir()
     return data_override.isEmpty()
                ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                : data_override;
+}
+
+bool secure_data_dir()
+{
+    const QString folder = data_dir();
+    return QDir().mkpath(folder) &&
+           QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 void set_app_paths_for_testing(const QString& install, const QString& data)

@@ -10,6 +10,9 @@ namespace luma::pluginhost {
 QString install_dir();
 // The application data location (may not exist yet).
 QString data_dir();
+// Creates the data location if needed and makes it readable by its owner only (it holds
+// account tokens and logs); an existing folder is tightened too. False when it cannot be.
+bool secure_data_dir();
 
 // Replaces both folders for the rest of the process; empty texts restore the real ones.
 void set_app_paths_for_testing(const QString& install, const QString& data);

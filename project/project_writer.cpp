@@ -177,6 +177,8 @@ bool write_preferences(const QString& path, const model::PropertyCollection& sav
                  qUtf8Printable(file.errorString()));
         return false;
     }
+    // Preferences hold account tokens: only their owner reads them.
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     file.write(document(QStringLiteral("preferences"), true, [&](QXmlStreamWriter& writer) {
         write_props(writer, saved, &live);
     }));

@@ -66,6 +66,11 @@ void Node::to_parent(luma_event* event) const
 
 void Node::fire(std::initializer_list<std::pair<const char*, QByteArray>> keys) const
 {
+    fire(QList<std::pair<const char*, QByteArray>>(keys));
+}
+
+void Node::fire(const QList<std::pair<const char*, QByteArray>>& keys) const
+{
     luma_event* event = luma_event_create();
     for (const auto& [key, value] : keys)
         luma_event_set(event, key, value.constData());

@@ -1,17 +1,31 @@
-// The Twitch plugin's state: the shared chat client's factory. Main thread; lives from
-// lplugin_get_info to lplugin_unload.
+// The Twitch plugin's state: the account link, the linked user's details and the shared chat
+// client's factory. Main thread; lives from lplugin_get_info to lplugin_unload.
 #pragma once
 
+#include "auth.h"
 #include "twitch_client_factory.h"
+#include "twitch_service.h"
+#include "twitch_user.h"
 
 #include "sdk/plugin.h"
 
 namespace twitch {
 
+// The Twitch hosts and client id with whatever the hidden preferences change.
+TwitchService twitch_service();
+
 struct PluginState : luma::sdk::PluginState {
     PluginState();
 
+    QByteArray user_agent;
+    luma::plugins::Auth auth;
+    User user;
     TwitchClientFactory clients;
 };
+
+inline PluginState& plugin()
+{
+    return luma::sdk::state<PluginState>();
+}
 
 } // namespace twitch

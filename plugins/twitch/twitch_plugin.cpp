@@ -1,19 +1,46 @@
-// The Twitch plugin: its description and the chat client's factory. The chat server can be
-// moved with preferences that no page shows ("chathost", "chatport", "chatservername"), so
-// that tests and staging reach other servers.
+// The Twitch plugin: its description, the account link and the chat client's factory. The
+// servers can be moved with preferences that no page shows ("chathost", "chatport",
+// "chatservername"; "identityurl", "apiurl", "tokenurl" and "clientid"), so that tests and
+// staging reach other servers.
+#include "action_nodes.h"
+#include "migrations.h"
 #include "plugin_state.h"
+#include "source_nodes.h"
 
 #include "sdk/node_kind.h"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QSysInfo>
 
 namespace twitch {
 
 namespace {
 
+luma_store* preferences()
+{
+    return luma_plugin_preferences_store(luma::sdk::handle());
+}
+
+void override_text(luma_store* store, const char* key, QString& value)
+{
+    if (store && luma_store_has_string(store, key) && *luma_store_get_string(store, key))
+        value = QString::fromUtf8(luma_store_get_string(store, key));
+}
+
+bool ask_to_link_again()
+{
+    using luma::sdk::tr;
+    return QMessageBox::warning(nullptr, QString::fromUtf8(tr("TwitchAuth.RefreshTitle")),
+                                QString::fromUtf8(tr("TwitchAuth.RefreshBody")),
+                                QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+}
+
 // The chat service with whatever the hidden preferences change.
 ChatService chat_service()
 {
     ChatService service;
-    luma_store* preferences = luma_plugin_preferences_store(luma::sdk::handle());
+    luma_store* preferences = twitch::preferences();
     if (!preferences)
         return service;
     if (luma_store_has_string(preferences, "chathost"))
@@ -30,7 +57,28 @@ ChatService chat_service()
 
 } // namespace
 
-PluginState::PluginState() : clients(chat_service) {}
+TwitchService twitch_service()
+{
+    TwitchService service;
+    luma_store* store = preferences();
+    override_text(store, "identityurl", service.identity);
+    override_text(store, "apiurl", service.api);
+    override_text(store, "tokenurl", service.token_server);
+    QString client_id = QString::fromUtf8(service.client_id);
+    override_text(store, "clientid", client_id);
+    service.client_id = client_id.toUtf8();
+    return service;
+}
+
+PluginState::PluginState()
+    : user_agent("io.ostrand.twitch/0.9.4 (" + QSysInfo::prettyProductName().toUtf8() + ")"),
+      auth(std::make_unique<luma::plugins::TwitchAuthProvider>(
+          twitch_service, user_agent, ask_to_link_again,
+          [](const QUrl& url) { QDesktopServices::openUrl(url); })),
+      user(auth, [] { return twitch_service().api; }),
+      clients(chat_service)
+{
+}
 
 } // namespace twitch
 
@@ -43,7 +91,11 @@ std::unique_ptr<PluginState> make_state()
     return std::make_unique<twitch::PluginState>();
 }
 
-// The Twitch node kinds come with the account link; the chat client is ready for them.
-void register_kinds(KindRegistrar&) {}
+void register_kinds(KindRegistrar& kinds)
+{
+    twitch::register_source_kinds(kinds);
+    twitch::register_action_kinds(kinds);
+    twitch::register_migrations(kinds);
+}
 
 } // namespace luma::sdk

@@ -12,6 +12,7 @@
 #include "pluginhost/app_paths.h"
 #include "pluginhost/discover.h"
 #include "pluginhost/host_plugin.h"
+#include "pluginhost/plugin_preferences.h"
 #include "project/project_file.h"
 #include "test_kinds.h"
 
@@ -184,6 +185,17 @@ engine::NodeManager& NodeRig::manager(const QString& name) const
 QWidget* NodeRig::page(const QString& name) const
 {
     return lui::page_widget(manager(name).surface());
+}
+
+QWidget* NodeRig::preference_page(const QString& plugin_id) const
+{
+    engine::PluginPreferences& preferences = *pluginhost::from_handle(plugin(plugin_id))->preferences;
+    if (!lui::page_widget(preferences.surface())) {
+        lui::attach_collection_page(preferences.surface(), preferences.commands());
+        preferences.invalidate();
+    }
+    wait_for([&] { return !preferences.surface().rebuild_pending(); });
+    return lui::page_widget(preferences.surface());
 }
 
 QPushButton* NodeRig::button(const QString& name, const QString& text) const

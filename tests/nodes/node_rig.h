@@ -72,6 +72,8 @@ public:
     // through the undo history.
     void add_node(const QString& rack, const QString& name, const QString& kind);
     void remove_node(const QString& rack, const QString& name);
+    // A loaded plugin's preferences page, built and up to date.
+    QWidget* preference_page(const QString& plugin_id) const;
     // A loaded plugin's handle; null when none has that id.
     luma_plugin* plugin(const QString& id) const;
     // Runs the event loop until done() holds or timeout_ms passed.

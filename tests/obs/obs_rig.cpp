@@ -64,13 +64,7 @@ QByteArray saved_obs_password(const NodeRig& rig)
 
 QWidget* obs_preference_page(const NodeRig& rig)
 {
-    engine::PluginPreferences& preferences = *pluginhost::from_handle(rig.plugin(plugin_id))->preferences;
-    if (!lui::page_widget(preferences.surface())) {
-        lui::attach_collection_page(preferences.surface(), preferences.commands());
-        preferences.invalidate();
-    }
-    NodeRig::wait_for([&] { return !preferences.surface().rebuild_pending(); });
-    return lui::page_widget(preferences.surface());
+    return rig.preference_page(plugin_id);
 }
 
 QStringList obs_preference_labels(const NodeRig& rig)

@@ -16,6 +16,7 @@
 #include "luma.h"
 
 #include <QByteArray>
+#include <QList>
 
 #include <cstdint>
 #include <initializer_list>
@@ -62,6 +63,7 @@ protected:
     void to_parent(luma_event* event) const;
     // A source firing: a new event with these keys, in this order, sent into the children.
     void fire(std::initializer_list<std::pair<const char*, QByteArray>> keys) const;
+    void fire(const QList<std::pair<const char*, QByteArray>>& keys) const;
     void refresh_name() const { luma_node_invalidate_name(node_); }
     void refresh_page() const { luma_node_invalidate_properties(node_); }
 

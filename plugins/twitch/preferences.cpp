@@ -1,0 +1,123 @@
+// The Twitch plugin's preferences: the account link with its stored tokens, and the page that
+// shows the link and the chat connection. The page, the chat client's credentials and the
+// user details follow the link through its signals.
+#include "plugin_state.h"
+
+namespace {
+
+using luma::plugins::Auth;
+using luma::sdk::tr;
+using twitch::plugin;
+
+void rebuild_page()
+{
+    luma_plugin_invalidate_preferences(luma::sdk::handle());
+}
+
+void pass_account_to_chat()
+{
+    twitch::PluginState& state = plugin();
+    state.clients.set_account(state.user.login(), state.auth.access_token());
+}
+
+const char* linked_text()
+{
+    const twitch::TwitchClient* client = plugin().clients.client();
+    if (!client)
+        return "TwitchPrefs.AccountConnected.NoInstances";
+    if (plugin().auth.access_token().isEmpty())
+        return "TwitchPrefs.AccountConnected.NoToken";
+    switch (client->state()) {
+    case twitch::IrcClient::Connecting:
+    case twitch::IrcClient::Connected: return "TwitchPrefs.AccountConnected.SocketConnecting";
+    case twitch::IrcClient::Ready: return "TwitchPrefs.AccountConnected.SocketConnected";
+    default: return "TwitchPrefs.AccountConnected.SocketError";
+    }
+}
+
+const char* state_text(int state)
+{
+    switch (state) {
+    case Auth::NotLinked: return "TwitchPrefs.AccountNotConnected";
+    case Auth::ConnectionError: return "TwitchPrefs.ConnectionError";
+    case Auth::Connecting: return "TwitchPrefs.AccountConnecting";
+    default: return linked_text();
+    }
+}
+
+} // namespace
+
+extern "C" LUMA_ENTRY void lplugin_postload()
+{
+    twitch::PluginState& state = plugin();
+    // A rebuild also marks the preferences for saving: renewed tokens reach the file.
+    QObject::connect(&state.auth, &Auth::state_changed, &state.auth, rebuild_page);
+    QObject::connect(&state.auth, &Auth::refresh_token_changed, &state.auth, rebuild_page);
+    QObject::connect(&state.auth, &Auth::access_token_changed, &state.auth, pass_account_to_chat);
+    QObject::connect(&state.user, &twitch::User::user_login_changed, &state.auth,
+                     pass_account_to_chat);
+    QObject::connect(&state.user, &twitch::User::user_name_changed, &state.auth, rebuild_page);
+    QObject::connect(&state.clients, &twitch::TwitchClientFactory::client_state_changed,
+                     &state.auth, [&state] {
+                         rebuild_page();
+                         if (twitch::TwitchClient* client = state.clients.client())
+                             QObject::connect(client, &twitch::TwitchClient::state_changed,
+                                              &state.auth, rebuild_page);
+                     });
+    state.user.follow_token();
+}
+
+extern "C" LUMA_ENTRY void lplugin_build_preferences(luma_ui* ui)
+{
+    Auth& auth = plugin().auth;
+    lui_label(ui, nullptr, tr(state_text(auth.state())));
+    switch (auth.state()) {
+    case Auth::NotLinked:
+        if (lui_button(ui, nullptr, tr("TwitchPrefs.ConnectAccount")))
+            auth.start_linking();
+        break;
+    case Auth::Connecting:
+        if (lui_button(ui, nullptr, tr("TwitchPrefs.CancelConnect")))
+            auth.cancel_linking();
+        break;
+    case Auth::Linked: {
+        lui_start_columns(ui, nullptr);
+        char linked[256];
+        luma_tr* text = luma::sdk::tr_arg("TwitchPrefs.AccountLinked.%1");
+        luma_tr_str(text, plugin().user.name().constData());
+        luma_tr_end_str(text, linked);
+        lui_label(ui, nullptr, linked);
+        if (lui_button(ui, nullptr, tr("TwitchPrefs.DisconnectAccount")))
+            auth.disconnect_account();
+        lui_end_columns(ui);
+        break;
+    }
+    default:
+        lui_start_columns(ui, nullptr);
+        if (lui_button(ui, nullptr, tr("TwitchPrefs.TryConnectAgain")))
+            auth.start_linking();
+        if (lui_button(ui, nullptr, tr("TwitchPrefs.CancelConnect")))
+            auth.cancel_linking();
+        lui_end_columns(ui);
+        break;
+    }
+}
+
+extern "C" LUMA_ENTRY void lplugin_confirm_preferences(luma_store*) {}
+
+// Tokens saved under another scope list are left: the account is linked again with the new one.
+extern "C" LUMA_ENTRY void lplugin_migrate_load_preferences(luma_store* store)
+{
+    const QByteArray refresh = luma_store_get_string(store, "refreshtoken");
+    if (refresh.isEmpty() || qstrcmp(luma_store_get_string(store, "lastscope"), twitch::scope_list))
+        return;
+    plugin().auth.set_tokens(luma_store_get_string(store, "accesstoken"), refresh);
+}
+
+extern "C" LUMA_ENTRY void lplugin_migrate_save_preferences(luma_store* store)
+{
+    const Auth& auth = plugin().auth;
+    luma_store_set_string(store, "accesstoken", auth.access_token().constData());
+    luma_store_set_string(store, "refreshtoken", auth.refresh_token().constData());
+    luma_store_set_string(store, "lastscope", twitch::scope_list);
+}

@@ -1,0 +1,490 @@
+// The Twitch node kinds in racks, loaded by the host's loader with the plugin's account link
+// pointed at a test API server on loopback: every action's request (method, path, query,
+// headers, body), the operator holding its event for the answer, nothing sent while no
+// account is linked, the sources fed by the test chat server, the example events, the
+// retired kinds and the stored tokens.
+#include "http_test_server.h"
+#include "irc_test_server.h"
+#include "log_capture.h"
+#include "nodes/node_rig.h"
+
+#include "engine/handles.h"
+#include "engine/node_manager.h"
+#include "model/node.h"
+#include "engine/property_store.h"
+#include "model/property_collection.h"
+
+#include <QLabel>
+#include <QLibrary>
+#include <QPushButton>
+#include <QSslConfiguration>
+#include <QTest>
+
+using luma::test::HttpAnswer;
+using luma::test::HttpTestServer;
+using luma::test::NodeRig;
+using luma::test::RigPlugins;
+
+namespace {
+
+const QString kind = QStringLiteral("io.ostrand.twitch.");
+constexpr char scopes[] =
+    "chat:read chat:edit channel:manage:broadcast clips:edit user:manage:whispers "
+    "moderator:manage:announcements moderator:manage:chat_settings "
+    "moderator:manage:chat_messages moderator:manage:banned_users channel:manage:moderators "
+    "channel:manage:vips channel:edit:commercial channel:manage:raids";
+
+template <class Function>
+Function entry(const char* name)
+{
+    QLibrary library(QStringLiteral(TWITCH_PLUGIN));
+    return reinterpret_cast<Function>(library.resolve(name));
+}
+
+luma_store* preferences(const NodeRig& rig)
+{
+    return luma_plugin_preferences_store(rig.plugin("io.ostrand.twitch"));
+}
+
+// Hands the plugin stored preferences as if read at start.
+void load_tokens(const QByteArray& access, const QByteArray& refresh, const char* scope)
+{
+    luma::model::PropertyCollection stored;
+    luma::engine::PropertyStore store({}, stored, nullptr);
+    luma_store* handle = luma::engine::to_handle(&store);
+    luma_store_set_string(handle, "accesstoken", access.constData());
+    luma_store_set_string(handle, "refreshtoken", refresh.constData());
+    luma_store_set_string(handle, "lastscope", scope);
+    entry<void (*)(luma_store*)>("lplugin_migrate_load_preferences")(handle);
+}
+
+QStringList saved_preferences()
+{
+    luma::model::PropertyCollection saved;
+    luma::engine::PropertyStore store({}, saved, nullptr);
+    entry<void (*)(luma_store*)>("lplugin_migrate_save_preferences")(luma::engine::to_handle(&store));
+    QStringList found;
+    for (const QString& key : saved.key_order())
+        found << key + '=' + QString::fromUtf8(saved.find(key)->value().as_string());
+    return found;
+}
+
+// The API server knows the broadcaster (1001) and one viewer (2002).
+void know_users(HttpTestServer& api)
+{
+    api.answer("/helix/users",
+               {200, R"({"data":[{"id":"1001","login":"getostrand","display_name":"GetOstrand"}]})"});
+    api.answer("/helix/users?login=viewer",
+               {200, R"({"data":[{"id":"2002","login":"viewer","display_name":"Viewer"}]})"});
+}
+
+RigPlugins twitch_plugin(const HttpTestServer& api, bool linked,
+                         const luma::test::IrcTestServer* chat = nullptr)
+{
+    return {{QStringLiteral(TWITCH_PLUGIN)}, [&api, linked, chat](NodeRig& rig) {
+                luma_store* prefs = preferences(rig);
+                const QByteArray base = api.base_url().toUtf8();
+                for (const char* key : {"apiurl", "identityurl", "tokenurl"})
+                    luma_store_set_string(prefs, key, base.constData());
+                // Without a test chat server, chat goes to a closed loopback port.
+                const twitch::ChatService service = chat ? chat->service() : twitch::ChatService();
+                luma_store_set_string(prefs, "chathost", chat ? service.host.toUtf8().constData() : "127.0.0.1");
+                luma_store_set_int(prefs, "chatport", chat ? service.port : 1);
+                luma_store_set_string(prefs, "chatservername", service.server_name.constData());
+                if (linked)
+                    load_tokens("token1", "refresh1", scopes);
+            }};
+}
+
+// "METHOD path?query body" of each request after the first skip ones.
+QStringList requests_after(const HttpTestServer& api, qsizetype skip)
+{
+    QStringList lines;
+    for (qsizetype i = skip; i < api.requests.size(); ++i) {
+        const luma::test::RecordedRequest& request = api.requests[i];
+        QString line = request.method + ' ' + request.url.path();
+        if (request.url.hasQuery())
+            line += '?' + request.url.query(QUrl::FullyDecoded);
+        if (!request.body.isEmpty() || request.method == "PATCH")
+            line += ' ' + QString::fromUtf8(request.body);
+        lines << line;
+    }
+    return lines;
+}
+
+bool user_known(const HttpTestServer& api)
+{
+    return NodeRig::wait_for([&] {
+        return std::any_of(api.requests.begin(), api.requests.end(),
+                           [](const auto& request) { return request.url.path() == "/helix/users"; });
+    }) && (QTest::qWait(50), true);
+}
+
+} // namespace
+
+class TestTwitchNodes : public QObject {
+    Q_OBJECT
+private slots:
+    void actions_send_their_requests_data()
+    {
+        QTest::addColumn<QString>("node_kind");
+        QTest::addColumn<QList<QStringList>>("properties");
+        QTest::addColumn<QStringList>("requests");
+
+        const QString users = "GET /helix/users?login=viewer";
+        QTest::newRow("announce") << "chatannounce"
+            << QList<QStringList>{{"!message", "string", "Hi {twitch login}"}}
+            << QStringList{R"(POST /helix/chat/announcements?broadcaster_id=1001&moderator_id=1001 {"message":"Hi viewer"})"};
+        QTest::newRow("whisper") << "whisper"
+            << QList<QStringList>{{"!to", "string", "{twitch login}"}, {"!message", "string", "psst"}}
+            << QStringList{users, R"(POST /helix/whispers?from_user_id=1001&to_user_id=2002 {"message":"psst"})"};
+        QTest::newRow("clip with delay") << "createclip" << QList<QStringList>{{"delay", "bool", "true"}}
+            << QStringList{"POST /helix/clips?broadcaster_id=1001&has_delay=true"};
+        QTest::newRow("marker") << "createstreammarker"
+            << QList<QStringList>{{"!description", "string", "Goal"}}
+            << QStringList{R"(POST /helix/streams/markers {"description":"Goal","user_id":"1001"})"};
+        QTest::newRow("title") << "setstreamtitle" << QList<QStringList>{{"!name", "string", "New"}}
+            << QStringList{R"(PATCH /helix/channels?broadcaster_id=1001 {"title":"New"})"};
+        QTest::newRow("commercial") << "startcommercial" << QList<QStringList>{{"length", "int", "90"}}
+            << QStringList{R"(POST /helix/channels/commercial {"broadcaster_id":"1001","length":90})"};
+        QTest::newRow("raid") << "raidchannel2" << QList<QStringList>{{"!channel", "string", "viewer"}}
+            << QStringList{users, "POST /helix/raids?from_broadcaster_id=1001&to_broadcaster_id=2002"};
+        QTest::newRow("cancel raid") << "cancelraid" << QList<QStringList>{}
+            << QStringList{"DELETE /helix/raids?broadcaster_id=1001"};
+        QTest::newRow("restrict nothing") << "restrictchat" << QList<QStringList>{}
+            << QStringList{"PATCH /helix/chat/settings?broadcaster_id=1001&moderator_id=1001 {}"};
+        QTest::newRow("restrict some") << "restrictchat"
+            << QList<QStringList>{{"emote", "int", "1"}, {"slowmode", "int", "2"}}
+            << QStringList{R"(PATCH /helix/chat/settings?broadcaster_id=1001&moderator_id=1001 {"emote_mode":true,"slow_mode":false})"};
+        QTest::newRow("ban") << "banviewer"
+            << QList<QStringList>{{"!user", "string", "viewer"}, {"!reason", "string", "spam"}}
+            << QStringList{users, R"(POST /helix/moderation/bans?broadcaster_id=1001&moderator_id=1001 {"data":{"reason":"spam","user_id":"2002"}})"};
+        QTest::newRow("time-out") << "timeoutviewer"
+            << QList<QStringList>{{"!user", "string", "viewer"}, {"!timeoutsecs", "string", "600"}, {"!reason", "string", "spam"}}
+            << QStringList{users, R"(POST /helix/moderation/bans?broadcaster_id=1001&moderator_id=1001 {"data":{"duration":600,"reason":"spam","user_id":"2002"}})"};
+        const QString ids = "?broadcaster_id=1001&moderator_id=1001&user_id=2002";
+        QTest::newRow("unban") << "unbanviewer" << QList<QStringList>{{"!user", "string", "viewer"}}
+            << QStringList{users, "DELETE /helix/moderation/bans" + ids};
+        QTest::newRow("untimeout") << "untimeoutviewer" << QList<QStringList>{{"!user", "string", "viewer"}}
+            << QStringList{users, "DELETE /helix/moderation/bans" + ids};
+        QTest::newRow("mod") << "modviewer" << QList<QStringList>{{"!user", "string", "viewer"}}
+            << QStringList{users, "POST /helix/moderation/moderators?broadcaster_id=1001&user_id=2002"};
+        QTest::newRow("unmod") << "unmodviewer" << QList<QStringList>{{"!user", "string", "viewer"}}
+            << QStringList{users, "DELETE /helix/moderation/moderators?broadcaster_id=1001&user_id=2002"};
+        QTest::newRow("vip") << "vipviewer" << QList<QStringList>{{"!user", "string", "viewer"}}
+            << QStringList{users, "POST /helix/channels/vips?broadcaster_id=1001&user_id=2002"};
+        QTest::newRow("unvip") << "unvipviewer" << QList<QStringList>{{"!user", "string", "viewer"}}
+            << QStringList{users, "DELETE /helix/channels/vips?broadcaster_id=1001&user_id=2002"};
+        QTest::newRow("delete message") << "deletemessage2" << QList<QStringList>{}
+            << QStringList{"DELETE /helix/moderation/chat?broadcaster_id=1001&moderator_id=1001&message_id=m-1"};
+        QTest::newRow("clear chat") << "clearchat" << QList<QStringList>{}
+            << QStringList{"DELETE /helix/moderation/chat?broadcaster_id=1001&moderator_id=1001"};
+    }
+
+    // Every action passes its event on at once and sends its request with the account's
+    // headers.
+    void actions_send_their_requests()
+    {
+        QFETCH(QString, node_kind);
+        QFETCH(QList<QStringList>, properties);
+        QFETCH(QStringList, requests);
+        HttpTestServer api;
+        QVERIFY(api.listen());
+        know_users(api);
+        NodeRig rig({{"R", {{"a", kind + node_kind, properties}, {"after", "test.pass"}}}},
+                    twitch_plugin(api, true));
+        QVERIFY(user_known(api));
+        const qsizetype before = api.requests.size();
+        rig.post("R", "1", {{"twitch login", "viewer"}, {"twitch msg id", "m-1"}});
+        // (A clip's own event comes after, once the clip is made.)
+        QVERIFY(NodeRig::wait_for([&] { return !rig.log.isEmpty(); }));
+        QVERIFY(NodeRig::wait_for([&] { return api.requests.size() >= before + requests.size(); }));
+        QTest::qWait(50);
+        QCOMPARE(requests_after(api, before), requests);
+        for (qsizetype i = before; i < api.requests.size(); ++i) {
+            const auto& headers = api.requests[i].headers;
+            QCOMPARE(headers.value("authorization"), "Bearer token1");
+            QCOMPARE(headers.value("client-id"), "q7k2m9x4c1v8b3n6z0w5e2r7t4y9u1");
+            QVERIFY(headers.value("user-agent").startsWith("io.ostrand.twitch/0.9.4 ("));
+            QCOMPARE(headers.value("content-type"),
+                     api.requests[i].body.isEmpty() ? QByteArray() : QByteArray("application/json"));
+        }
+    }
+
+    // Without a message id the request would clear the whole chat: nothing is sent.
+    void delete_without_message_id_sends_nothing()
+    {
+        HttpTestServer api;
+        QVERIFY(api.listen());
+        know_users(api);
+        NodeRig rig({{"R", {{"a", kind + "deletemessage2"}, {"after", "test.pass"}}}},
+                    twitch_plugin(api, true));
+        QVERIFY(user_known(api));
+        const qsizetype before = api.requests.size();
+        rig.post("R", "1");
+        QVERIFY(NodeRig::wait_for([&] { return rig.log.size() == 1; }));
+        QTest::qWait(100);
+        QCOMPARE(api.requests.size(), before);
+    }
+
+    void nothing_is_sent_while_no_account_is_linked()
+    {
+        HttpTestServer api;
+        QVERIFY(api.listen());
+        NodeRig rig({{"R", {{"a", kind + "clearchat"}, {"t", kind + "getstreamtitle"}, {"after", "test.pass"}}}},
+                    twitch_plugin(api, false));
+        QVERIFY(rig.labels("a").contains("Link a Twitch account in the preferences."));
+        rig.post("R", "1");
+        QVERIFY(NodeRig::wait_for([&] { return rig.log.size() == 1; }));
+        QTest::qWait(100);
+        QVERIFY(api.requests.isEmpty());
+    }
+
+    // The operator holds its event until the title arrives; a failed request ends it.
+    void stream_title_waits_for_the_answer()
+    {
+        HttpTestServer api;
+        QVERIFY(api.listen());
+        know_users(api);
+        api.answer("/helix/channels", {200, R"({"data":[{"title":"Speedrun"}]})"});
+        api.answer("/helix/channels", {500, R"({"message":"down"})"});
+        NodeRig rig({{"R", {{"t", kind + "getstreamtitle", {{"!key", "string", "title"}}}, {"after", "test.pass"}}}},
+                    twitch_plugin(api, true));
+        QVERIFY(user_known(api));
+        rig.post("R", "1");
+        QVERIFY(NodeRig::wait_for([&] { return rig.log.size() == 1; }));
+        QVERIFY(rig.last_keys.value("after").contains("title=Speedrun"));
+        QCOMPARE(api.requests.last().url.toString(), "/helix/channels?broadcaster_id=1001");
+
+        luma::test::LogCapture log;
+        rig.post("R", "2");
+        QVERIFY(NodeRig::wait_for([&] { return !log.lines.isEmpty(); }));
+        QTest::qWait(50);
+        QCOMPARE(log.lines, QStringList{R"(Twitch: failed to get stream details - {"message":"down"})"});
+        QCOMPARE(rig.log.size(), 1);
+    }
+
+    void clip_id_reaches_the_children()
+    {
+        HttpTestServer api;
+        QVERIFY(api.listen());
+        know_users(api);
+        api.answer("/helix/clips", {202, R"({"data":[{"id":"Clip42","edit_url":"x"}]})"});
+        NodeRig rig({{"R", {{"c", kind + "createclip", {}, {{"made", "test.pass"}}}}}},
+                    twitch_plugin(api, true));
+        QVERIFY(user_known(api));
+        luma::test::LogCapture log(QtInfoMsg);
+        rig.post("R", "1");
+        QVERIFY(NodeRig::wait_for([&] { return rig.log.size() == 1; }));
+        QVERIFY(rig.last_keys.value("made").contains("twitch clip id=Clip42"));
+        QVERIFY(log.lines.contains("Twitch: created clip Clip42"));
+    }
+
+    void sources_fire_on_chat_lines_data()
+    {
+        QTest::addColumn<QString>("node_kind");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QStringList>("keys");
+        const QByteArray prefix = ":viewer!viewer@viewer.tmi.twitch.tv ";
+        QTest::newRow("chat action") << "onchatmessage"
+            << "@id=m-1;msg-id=highlighted-message " + prefix + "PRIVMSG #getostrand :\x01" "ACTION waves\x01"
+            << QStringList{"twitch msg id=m-1", "twitch login=viewer", "twitch name=viewer",
+                           "twitch message=waves", "twitch msg action?=true", "twitch msg highlighted?="};
+        QTest::newRow("whisper") << "onwhisper"
+            << "@id=w-1 " + prefix + "WHISPER getostrand :hello there"
+            << QStringList{"twitch msg id=w-1", "twitch login=viewer", "twitch name=viewer", "twitch message=hello there"};
+        QTest::newRow("cheer") << "oncheer"
+            << "@id=c-1;bits=Cheer250 " + prefix + "PRIVMSG #getostrand :Cheer250 go"
+            << QStringList{"twitch cheer emote=Cheer", "twitch bits=250", "twitch message=Cheer250 go"};
+        const QByteArray notice = " :tmi.twitch.tv USERNOTICE #getostrand";
+        QTest::newRow("sub without display name") << "onsub"
+            << "@msg-id=sub;login=viewer;display-name=;msg-param-sub-plan=1000;msg-param-sub-plan-name=Tier\\s1" + notice + " :yay"
+            << QStringList{"twitch login=viewer", "twitch name=viewer", "twitch message=yay",
+                           "twitch sub plan id=1000", "twitch sub plan name=Tier 1"};
+        QTest::newRow("resub") << "onresub"
+            << "@msg-id=resub;login=viewer;display-name=Viewer;msg-param-cumulative-months=7;msg-param-should-share-streak=1" + notice
+            << QStringList{"twitch name=Viewer", "twitch streak months=0", "twitch sharing streak?=true", "twitch sub months=7"};
+        QTest::newRow("gift with 0 months") << "onsubgift"
+            << "@msg-id=subgift;login=gifter;display-name=Gifter;msg-param-recipient-user-name=viewer;msg-param-gift-months=0" + notice
+            << QStringList{"twitch login=viewer", "twitch name=viewer", "twitch gifter login=gifter",
+                           "twitch gifter name=Gifter", "twitch sub months=1"};
+        QTest::newRow("mystery gift") << "onsubgroupmysterygift"
+            << "@msg-id=submysterygift;login=gifter;msg-param-mass-gift-count=5" + notice
+            << QStringList{"twitch gifter login=gifter", "twitch gifter name=gifter", "twitch gift count=5"};
+        QTest::newRow("gift upgrade") << "ongiftsubupgrade"
+            << "@msg-id=giftpaidupgrade;login=viewer;msg-param-sender-login=gifter" + notice
+            << QStringList{"twitch gifter login=gifter", "twitch gifter name=gifter", "twitch gifter anonymous?=",
+                           "twitch event type=upgrade", "twitch upgrade type=gift"};
+        QTest::newRow("anonymous upgrade") << "ongiftsubupgrade"
+            << "@msg-id=anongiftpaidupgrade;login=viewer" + notice
+            << QStringList{"twitch gifter name=An anonymous gifter", "twitch gifter anonymous?=true"};
+        QTest::newRow("prime upgrade") << "onprimesubupgrade"
+            << "@msg-id=primepaidupgrade;login=viewer" + notice
+            << QStringList{"twitch login=viewer", "twitch upgrade type=prime"};
+        QTest::newRow("raid") << "onraided"
+            << "@msg-id=raid;msg-param-login=raider;msg-param-displayName=Raider;msg-param-viewerCount=42" + notice
+            << QStringList{"twitch login=raider", "twitch name=Raider", "twitch viewer count=42"};
+        QTest::newRow("announcement") << "onannouncement"
+            << "@msg-id=announcement;login=viewer;msg-param-color=BLUE" + notice + " :listen"
+            << QStringList{"twitch message=listen", "twitch color=BLUE"};
+        QTest::newRow("hosting") << "onhosting" << QByteArray(":tmi.twitch.tv HOSTTARGET #getostrand :other 12")
+            << QStringList{"twitch host channel=other", "twitch viewer count=12"};
+        QTest::newRow("unhost") << "onunhost" << QByteArray(":tmi.twitch.tv HOSTTARGET #getostrand :- 0")
+            << QStringList{"twitch viewer count=0"};
+        QTest::newRow("hosted") << "onhosted"
+            << QByteArray(":jtv!jtv@jtv.tmi.twitch.tv PRIVMSG getostrand :Other is now auto hosting you for up to 7 viewers.")
+            << QStringList{"twitch host channel=Other", "twitch viewer count=7", "twitch hosting auto?=true"};
+    }
+
+    void sources_fire_on_chat_lines()
+    {
+        QFETCH(QString, node_kind);
+        QFETCH(QByteArray, line);
+        QFETCH(QStringList, keys);
+        luma::test::IrcTestServer chat;
+        QVERIFY(chat.listen());
+        QSslConfiguration::setDefaultConfiguration(luma::test::IrcTestServer::client_tls());
+        HttpTestServer api;
+        QVERIFY(api.listen());
+        know_users(api);
+        NodeRig rig({{"R", {{"s", kind + node_kind, {}, {{"got", "test.pass"}}}}}},
+                    twitch_plugin(api, true, &chat));
+        QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("JOIN #getostrand"); }));
+        chat.send_line(line);
+        QVERIFY(NodeRig::wait_for([&] { return rig.log.size() == 1; }));
+        const QStringList got = rig.last_keys.value("got");
+        for (const QString& key : keys)
+            QVERIFY2(got.contains(key), qPrintable(got.join(" | ")));
+    }
+
+    // A chat line goes out through the chat client; a text beginning with ":" stays whole.
+    void chat_say_writes_to_the_own_channel()
+    {
+        luma::test::IrcTestServer chat;
+        QVERIFY(chat.listen());
+        QSslConfiguration::setDefaultConfiguration(luma::test::IrcTestServer::client_tls());
+        HttpTestServer api;
+        QVERIFY(api.listen());
+        know_users(api);
+        NodeRig rig({{"R", {{"say", kind + "chatsay", {{"message", "string", "{text} {twitch login}"}}},
+                            {"after", "test.pass"}}}},
+                    twitch_plugin(api, true, &chat));
+        QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("JOIN #getostrand"); }));
+        rig.post("R", "1", {{"twitch login", "viewer"}, {"text", ":) hi"}});
+        QVERIFY(NodeRig::wait_for([&] { return rig.log.size() == 1; }));
+        QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("PRIVMSG #getostrand ::) hi viewer"); }));
+    }
+
+    // The Test button fires the example event the page lists.
+    void test_button_fires_the_example()
+    {
+        HttpTestServer api;
+        QVERIFY(api.listen());
+        NodeRig rig({{"R", {{"s", kind + "onresub", {}, {{"got", "test.pass"}}}}}}, twitch_plugin(api, false));
+        QVERIFY(rig.labels("s").contains("This is a resub message."));
+        QPushButton* test = rig.button("s", "Test");
+        QVERIFY(test);
+        test->click();
+        QVERIFY(NodeRig::wait_for([&] { return rig.log.size() == 1; }));
+        QCOMPARE(rig.last_keys.value("got"),
+                 (QStringList{"twitch login=getostrand", "twitch name=GetOstrand",
+                              "twitch message=This is a resub message.", "twitch sub plan id=1000",
+                              "twitch sub plan name=Level 1", "twitch streak months=6",
+                              "twitch sharing streak?=true", "twitch sub months=6"}));
+    }
+
+    void migrations_data()
+    {
+        QTest::addColumn<QString>("retired");
+        QTest::addColumn<QList<QStringList>>("properties");
+        QTest::addColumn<QString>("successor");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("delete message") << "deletemessage" << QList<QStringList>{{"mode", "int", "0"}}
+            << "deletemessage2" << QString();
+        QTest::newRow("clear chat") << "deletemessage" << QList<QStringList>{{"mode", "int", "1"}}
+            << "clearchat" << QString();
+        QTest::newRow("raid") << "raidchannel"
+            << QList<QStringList>{{"channel", "string", "friend"}, {"mode", "int", "0"}}
+            << "raidchannel2" << "!channel=friend";
+        QTest::newRow("cancel raid") << "raidchannel" << QList<QStringList>{{"mode", "int", "1"}}
+            << "cancelraid" << QString();
+        QTest::newRow("time-out") << "setviewerstatus"
+            << QList<QStringList>{{"user", "string", "viewer"}, {"timeoutsecs", "string", "60"},
+                                  {"reason", "string", "spam"}, {"operation", "int", "2"}}
+            << "timeoutviewer" << "!timeoutsecs=60";
+        QTest::newRow("unVIP") << "setviewerstatus"
+            << QList<QStringList>{{"user", "string", "viewer"}, {"operation", "int", "7"}}
+            << "unvipviewer" << "!user=viewer";
+        QTest::newRow("operation 8 fails") << "setviewerstatus"
+            << QList<QStringList>{{"operation", "int", "8"}} << "setviewerstatus" << QString();
+    }
+
+    void migrations()
+    {
+        QFETCH(QString, retired);
+        QFETCH(QList<QStringList>, properties);
+        QFETCH(QString, successor);
+        QFETCH(QString, saved);
+        HttpTestServer api;
+        QVERIFY(api.listen());
+        NodeRig rig({{"R", {{"n", kind + retired, properties}}}}, twitch_plugin(api, false));
+        QCOMPARE(rig.manager("n").node().impl_id(), kind + successor);
+        if (saved.isEmpty())
+            return;
+        QStringList found;
+        const luma::model::PropertyCollection& stored = rig.manager("n").node().properties();
+        for (const QString& key : stored.key_order())
+            if (stored.find(key)->value().kind() == luma::model::ValueKind::String)
+                found << key + '=' + QString::fromUtf8(stored.find(key)->value().as_string());
+        QVERIFY2(found.contains(saved), qPrintable(found.join(' ')));
+    }
+
+    // The preferences page follows the link; unlinking forgets the tokens.
+    void preferences_page_follows_the_link()
+    {
+        HttpTestServer api;
+        QVERIFY(api.listen());
+        know_users(api);
+        NodeRig rig({{"R", {}}}, twitch_plugin(api, true));
+        QVERIFY(user_known(api));
+        const auto page_texts = [&] {
+            QStringList texts;
+            QWidget* page = rig.preference_page("io.ostrand.twitch");
+            for (QLabel* label : page->findChildren<QLabel*>())
+                if (!label->isHidden() && !label->text().isEmpty())
+                    texts << label->text();
+            for (QPushButton* button : page->findChildren<QPushButton*>())
+                if (!button->isHidden())
+                    texts << "[" + button->text() + "]";
+            return texts;
+        };
+        QVERIFY(NodeRig::wait_for([&] {
+            return page_texts() == QStringList{"Account linked. Chat connects when a rack uses a Twitch chat node.",
+                                               "Linked as GetOstrand", "[Unlink account]"};
+        }));
+        for (QPushButton* button : rig.preference_page("io.ostrand.twitch")->findChildren<QPushButton*>())
+            if (button->text() == "Unlink account")
+                button->click();
+        QVERIFY(NodeRig::wait_for([&] {
+            return page_texts() == QStringList{"No Twitch account is linked.", "[Link Twitch account]"};
+        }));
+        QCOMPARE(saved_preferences().mid(0, 2), (QStringList{"accesstoken=", "refreshtoken="}));
+    }
+
+    // Tokens survive a restart under the same scope list; an older list forces a new link.
+    void stored_tokens_follow_the_scope_list()
+    {
+        HttpTestServer api;
+        QVERIFY(api.listen());
+        NodeRig rig({{"R", {}}}, twitch_plugin(api, false));
+        load_tokens("old-access", "old-refresh", "chat:read chat:edit");
+        QCOMPARE(saved_preferences(),
+                 (QStringList{"accesstoken=", "refreshtoken=", QString("lastscope=") + scopes}));
+        load_tokens("access", "refresh", scopes);
+        QCOMPARE(saved_preferences(),
+                 (QStringList{"accesstoken=access", "refreshtoken=refresh", QString("lastscope=") + scopes}));
+    }
+};
+
+QTEST_MAIN(TestTwitchNodes)
+#include "tst_twitch_nodes.moc"
