@@ -1,6 +1,7 @@
 #include "app_paths.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -12,7 +13,9 @@ namespace luma::pluginhost {
 
 QString install_dir()
 {
-    return install_override.isEmpty() ? QCoreApplication::applicationDirPath() : install_override;
+    if (!install_override.isEmpty())
+        return install_override;
+    return QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath();
 }
 
 QString data_dir()
@@ -20,6 +23,11 @@ QString data_dir()
     return data_override.isEmpty()
                ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
                : data_override;
+}
+
+QString user_plugins_dir()
+{
+    return data_dir() + QStringLiteral("/plugins");
 }
 
 void set_app_paths_for_testing(const QString& install, const QString& data)
