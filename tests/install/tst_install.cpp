@@ -141,7 +141,7 @@ void TestInstall::the_tree_is_laid_out()
     }
     QVERIFY(QFileInfo::exists(usr() + "/share/icons/hicolor/scalable/apps/io.ostrand.lumawell.svg"));
     QVERIFY(read_all(usr() + "/lib/udev/rules.d/70-lumawell-uinput.rules").contains("uinput"));
-    QVERIFY(read_all(usr() + "/share/doc/lumawell/LICENSE").contains("GNU GENERAL PUBLIC LICENSE"));
+    QVERIFY(read_all(usr() + "/share/doc/lumawell/copyright").contains("License: GPL-3.0-or-later"));
 }
 
 void TestInstall::the_desktop_checkers_accept_it_data()
