@@ -62,6 +62,8 @@ int run(int argc, char** argv)
     QApplication application(argc, argv);
     const QIcon icon(QStringLiteral(":/luma/app.ico"));
     QApplication::setWindowIcon(icon);
+    // Ties the windows to the installed desktop entry (Wayland's app id): the menu's icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.ostrand.lumawell"));
     QApplication::setStyle(new DropIndicatorStyle);
     application.setStyleSheet(style_sheet());
     quit_on_termination_signals();
