@@ -5,6 +5,7 @@
 #include "drop_indicator_style.h"
 #include "logging.h"
 #include "quit_signals.h"
+#include "single_instance.h"
 
 #include "widgets/main_window.h"
 
@@ -64,9 +65,17 @@ int run(int argc, char** argv)
     QApplication application(argc, argv);
     const QIcon icon(QStringLiteral(":/luma/app.ico"));
     QApplication::setWindowIcon(icon);
+    // Ties the windows to the installed desktop entry (Wayland's app id): the menu's icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.ostrand.lumawell"));
     QApplication::setStyle(new DropIndicatorStyle);
     application.setStyleSheet(style_sheet());
     quit_on_termination_signals();
+    SingleInstance instance(pluginhost::data_dir());
+    if (instance.hand_over()) {
+        qInfo("Lumawell already runs for this user; asked it to show its window");
+        stop_logging();
+        return 0;
+    }
 
     const locale::LocaleList locales =
         locale::LocaleList::read(pluginhost::install_dir() + QStringLiteral("/locale.ini"));
@@ -84,7 +93,13 @@ int run(int argc, char** argv)
     auto app = std::make_unique<App>(*registry, *plugins,
                                      pluginhost::data_dir() + QStringLiteral("/settings.ini"));
     qInfo("Initialization complete; starting UI");
-    app->main_window().show();
+    widgets::LumaMainWindow& window = app->main_window();
+    window.show();
+    QObject::connect(&instance, &SingleInstance::show_requested, &window, [&window] {
+        window.restore_from_tray();
+        qInfo("Another start asked to show the window; it is %s",
+              window.isVisible() && !window.isMinimized() ? "shown" : "still hidden");
+    });
     const int exit_code = QApplication::exec();
 
     app->save_window_state();

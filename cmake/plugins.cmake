@@ -1,9 +1,10 @@
 # luma_add_plugin(<id> SOURCES … [RESOURCES <qrc>] [LOCALE <folder>] [LIBS …] [FOLDER <dir>])
 # builds the plugin <id> as <dir>/plugins/<id>/lib<id>.so with its language files in
 # <dir>/plugins/<id>/locale, <dir> being the executable's folder unless FOLDER names another,
-# so the build tree runs as installed; `cmake --install` lays out the same tree (plugins
-# built into the executable's folder only). The SDK is linked whole: the host finds its
-# entry points by name. The plugin's resources register when the library loads.
+# so the build tree runs as installed; `cmake --install` lays out the same tree in
+# LUMA_INSTALL_DIR (plugins built into the executable's folder only). The SDK is linked
+# whole: the host finds its entry points by name. The plugin's resources register when the
+# library loads.
 function(luma_add_plugin id)
   cmake_parse_arguments(ARG "" "RESOURCES;LOCALE;FOLDER" "SOURCES;LIBS" ${ARGN})
   set(folder ${PROJECT_BINARY_DIR}/app)
@@ -29,9 +30,9 @@ function(luma_add_plugin id)
   endif()
 
   if(NOT ARG_FOLDER)
-    install(TARGETS ${id} LIBRARY DESTINATION plugins/${id})
+    install(TARGETS ${id} LIBRARY DESTINATION ${LUMA_INSTALL_DIR}/plugins/${id})
     if(ARG_LOCALE)
-      install(FILES ${texts} DESTINATION plugins/${id}/locale)
+      install(FILES ${texts} DESTINATION ${LUMA_INSTALL_DIR}/plugins/${id}/locale)
     endif()
   endif()
 endfunction()

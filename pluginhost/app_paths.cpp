@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace {
@@ -14,7 +15,9 @@ namespace luma::pluginhost {
 
 QString install_dir()
 {
-    return install_override.isEmpty() ? QCoreApplication::applicationDirPath() : install_override;
+    if (!install_override.isEmpty())
+        return install_override;
+    return QFileInfo(QCoreApplication::applicationFilePath()).canonicalPath();
 }
 
 QString data_dir()
@@ -29,6 +32,11 @@ bool secure_data_dir()
     const QString folder = data_dir();
     return QDir().mkpath(folder) &&
            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString user_plugins_dir()
+{
+    return data_dir() + QStringLiteral("/plugins");
 }
 
 void set_app_paths_for_testing(const QString& install, const QString& data)

@@ -5,7 +5,10 @@
 
 #include "engine/icon.h"
 
+#include <algorithm>
+
 #include <QDir>
+#include <QLibrary>
 #include <QFileInfo>
 
 namespace luma::pluginhost {
@@ -119,19 +122,39 @@ Discovery discover(const QString& library_path)
     return {Discovery::accepted, std::move(plugin)};
 }
 
-void find_plugins(PluginList& list)
+namespace {
+
+bool holds_a_library(const QFileInfo& folder)
 {
-    // By name, so plugins load in the same order on every file system.
-    const QDir plugins(install_dir() + QStringLiteral("/plugins"));
-    const QFileInfoList folders = plugins.entryInfoList(
+    const QFileInfoList files = QDir(folder.filePath()).entryInfoList(QDir::Files);
+    return std::any_of(files.begin(), files.end(), [](const QFileInfo& file) {
+        return QLibrary::isLibrary(file.fileName());
+    });
+}
+
+// By name, so plugins load in the same order on every file system. The user's folder also
+// holds every plugin's data folder: only folders with a library in them are plugins there.
+void find_plugins_in(const QString& path, bool only_with_library, PluginList& list)
+{
+    const QFileInfoList folders = QDir(path).entryInfoList(
         QDir::Dirs | QDir::NoDotAndDotDot | QDir::Readable, QDir::Name);
     for (const QFileInfo& folder : folders) {
+        if (only_with_library && !holds_a_library(folder))
+            continue;
         const QString folder_path = folder.filePath();
         qDebug("Found plugin in %s", qUtf8Printable(folder_path));
         Discovery found = discover(folder_path + u'/' + folder.fileName());
         if (found.outcome == Discovery::accepted)
             list.add(std::move(found.plugin));
     }
+}
+
+} // namespace
+
+void find_plugins(PluginList& list)
+{
+    find_plugins_in(install_dir() + QStringLiteral("/plugins"), false, list);
+    find_plugins_in(user_plugins_dir(), true, list);
 }
 
 } // namespace luma::pluginhost

@@ -19,8 +19,9 @@ struct Discovery {
 // must be the name of the folder holding it.
 Discovery discover(const QString& library_path);
 
-// Discovers "<id>/<id>" for every readable subfolder <id> of the install folder's "plugins"
-// and adds what was accepted to list.
+// Discovers "<id>/<id>" for every readable subfolder <id> of the install folder's "plugins",
+// then of the user's plugin folder, and adds what was accepted to list (a user's plugin with
+// the id of an installed one is refused as a duplicate).
 void find_plugins(PluginList& list);
 
 } // namespace luma::pluginhost

@@ -6,7 +6,7 @@ namespace luma::pluginhost {
 
 Plugin::Plugin(const QString& id, const QString& install_dir)
     : install_dir(install_dir.toUtf8()),
-      data_dir((pluginhost::data_dir() + QStringLiteral("/plugins/") + id).toUtf8())
+      data_dir((user_plugins_dir() + u'/' + id).toUtf8())
 {
     info.id = id;
 }

@@ -187,6 +187,7 @@ void LumaMainWindow::restore_from_tray()
 {
     show();
     setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
     activateWindow();
 }
 

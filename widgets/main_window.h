@@ -38,7 +38,7 @@ public:
     // Whether the desktop has a notification area (tests play one).
     std::function<bool()> tray_available;
 
-    // Shows the window again from the notification area.
+    // Shows and raises the window again (from the notification area, or for another start).
     void restore_from_tray();
 
 protected:

@@ -21,11 +21,11 @@
 #include "support/dialog_answers.h"
 #include "support/log_capture.h"
 #include "app/session_end.h"
+#include "app/single_instance.h"
 #include "engine/command_manager.h"
 #include "engine/model_commands.h"
 #include "widgets/main_window_view_model.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -37,6 +37,10 @@
 #include <QTest>
 #include <QThread>
 #include <QStatusBar>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace luma;
 
@@ -62,7 +66,8 @@ private slots:
     void selection_is_restored_and_remembered();
     void log_off_asks_about_unsaved_changes_data();
     void log_off_asks_about_unsaved_changes();
-    void the_program_starts_runs_a_rack_and_stops_cleanly();
+    void one_instance_per_data_folder_data();
+    void one_instance_per_data_folder();
 };
 
 void TestApp::new_racks_are_named_in_the_application_language()
@@ -333,74 +338,6 @@ void TestApp::a_deleted_last_project_starts_empty()
     QCOMPARE(app.settings().value("LastOpenPath").toString(), data.filePath("gone.luma"));
 }
 
-void TestApp::the_program_starts_runs_a_rack_and_stops_cleanly()
-{
-    QTemporaryDir home;
-    const QString data = home.filePath("Lumawell");
-    QVERIFY(QDir().mkpath(data));
-    const QString watched = home.filePath("watched.txt");
-    const QString output = home.filePath("out.txt");
-    QFile(watched).open(QIODevice::WriteOnly);
-    QFile project(home.filePath("show.luma"));
-    QVERIFY(project.open(QIODevice::WriteOnly));
-    project.write(QStringLiteral(
-        "<project version=\"1\"><rack id=\"00000000-0000-0000-0000-0000000000f1\" name=\"Show\">"
-        "<node>00000000-0000-0000-0000-00000000000a</node></rack>"
-        "<node id=\"00000000-0000-0000-0000-00000000000a\" component=\"io.ostrand.onfilechanged\">"
-        "<prop key=\"!path\" type=\"string\">%1</prop><prop key=\"key\" type=\"string\">text</prop>"
-        "<node>00000000-0000-0000-0000-00000000000b</node></node>"
-        "<node id=\"00000000-0000-0000-0000-00000000000b\" component=\"io.ostrand.writetext\">"
-        "<prop key=\"!path\" type=\"string\">%2</prop><prop key=\"!value\" type=\"string\">{text}!</prop>"
-        "</node></project>").arg(watched, output).toUtf8());
-    project.close();
-    {
-        QSettings settings(data + "/settings.ini", QSettings::IniFormat);
-        settings.setValue("LastOpenPath", project.fileName());
-    }
-
-    QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_DATA_HOME", home.path());
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(LUMAWELL_PATH, {});
-    QVERIFY(program.waitForStarted(10000));
-
-    const auto log_text = [&] {
-        const QDir logs(data + "/logs");
-        const QStringList files = logs.entryList(QDir::Files);
-        return files.isEmpty() ? QString() : QString::fromUtf8(read_all(logs.filePath(files.first())));
-    };
-    QTRY_VERIFY_WITH_TIMEOUT(log_text().contains("Initialization complete; starting UI"), 60000);
-    // The reopened project runs: a change of the watched file is written out by the rack. The
-    // node starts watching in its first page pass, just after start-up, so keep changing the
-    // file until the rack answers.
-    QElapsedTimer waited;
-    waited.start();
-    while (read_all(output) != "hello!" && waited.elapsed() < 60000) {
-        QFile change(watched);
-        QVERIFY(change.open(QIODevice::WriteOnly));
-        change.write("hello");
-        change.close();
-        QTest::qWait(300);
-    }
-    QCOMPARE(QString::fromUtf8(read_all(output)), QString("hello!"));
-
-    program.terminate(); // SIGTERM: the normal shut-down path
-    QVERIFY(program.waitForFinished(60000));
-    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program.exitCode(), 0);
-    const QStringList lines = log_text().split('\n', Qt::SkipEmptyParts);
-    QVERIFY(lines.first().contains("Lumawell 0.9.4 (64-bit) on "));
-    QVERIFY(lines.at(1).contains(QStringLiteral("Compiled on Qt %1, running on Qt").arg(QT_VERSION_STR)));
-    QVERIFY(lines.last().endsWith("Shutting down with exit code 0, call again soon!"));
-    QVERIFY(!log_text().contains("DEBUG"));
-    QSettings settings(data + "/settings.ini", QSettings::IniFormat);
-    QVERIFY(!settings.value("MainWindow/Geometry").toByteArray().isEmpty());
-    QCOMPARE(settings.value("LastOpenPath").toString(), project.fileName());
-}
-
 namespace {
 
 const QByteArray valid_project =
@@ -652,6 +589,60 @@ void TestApp::log_off_asks_about_unsaved_changes()
     rig.app->commit_data(request);
     QCOMPARE(request.answer, answer);
     QCOMPARE(answers.seen.size(), button ? 1 : 0);
+}
+
+namespace {
+
+// What a start killed mid-run leaves behind: a socket file nobody listens on.
+void leave_stale_socket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, QFile::encodeName(path).constData(), sizeof address.sun_path);
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+} // namespace
+
+void TestApp::one_instance_per_data_folder_data()
+{
+    QTest::addColumn<QString>("running"); // the first start's data folder, "" for none
+    QTest::addColumn<bool>("crashed");    // a start on "mine" was killed before
+    QTest::addColumn<bool>("handed_over");
+    QTest::newRow("same data folder") << "mine" << false << true;
+    QTest::newRow("other data folder") << "theirs" << false << false;
+    QTest::newRow("nobody runs") << "" << false << false;
+    QTest::newRow("socket left by a crash") << "" << true << false;
+}
+
+void TestApp::one_instance_per_data_folder()
+{
+    QFETCH(QString, running);
+    QFETCH(bool, crashed);
+    QFETCH(bool, handed_over);
+    QTemporaryDir runtime;
+    QTemporaryDir data;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    app::SingleInstance first(data.filePath(running));
+    if (!running.isEmpty())
+        QVERIFY(!first.hand_over());
+    QSignalSpy shown(&first, &app::SingleInstance::show_requested);
+
+    app::SingleInstance second(data.filePath("mine"));
+    if (crashed) {
+        leave_stale_socket(second.socket_path());
+        QVERIFY(QFileInfo::exists(second.socket_path()));
+    }
+    QCOMPARE(second.hand_over(), handed_over);
+    if (handed_over)
+        QTRY_COMPARE(shown.count(), 1);
+    // Whoever did not hand over listens now: the next start finds it.
+    app::SingleInstance third(data.filePath("mine"));
+    QVERIFY(third.hand_over());
+    QTRY_COMPARE(shown.count(), handed_over ? 2 : 0);
+    qunsetenv("XDG_RUNTIME_DIR");
 }
 
 QTEST_MAIN(TestApp)

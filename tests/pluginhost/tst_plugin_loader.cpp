@@ -90,13 +90,16 @@ struct Install {
     QString folder(const QString& id) const { return path("install/plugins/" + id); }
     QString prefs(const QString& id) const { return path("data/plugins/" + id + "/prefs.xml"); }
 
-    // Copies a built fixture to plugins/<folder>/<file> ("lib<folder>.so" unless given).
-    QString place(const QString& fixture, const QString& folder_name, QString file = {}) const
+    // Copies a built fixture to <plugins>/<folder>/<file> ("lib<folder>.so" unless given),
+    // the install tree's plugins unless plugins names the user's.
+    QString place(const QString& fixture, const QString& folder_name, QString file = {},
+                  const QString& plugins = "install/plugins") const
     {
         if (file.isEmpty())
             file = "lib" + folder_name + ".so";
-        QDir().mkpath(folder(folder_name));
-        const QString target = folder(folder_name) + u'/' + file;
+        const QString into = path(plugins + u'/' + folder_name);
+        QDir().mkpath(into);
+        const QString target = into + u'/' + file;
         if (!QFile::copy(built.value(fixture), target))
             qFatal("can't copy fixture %s", qPrintable(fixture));
         return target;
@@ -188,6 +191,7 @@ private slots:
 
     void finding_skips_refused_and_duplicate_plugins();
     void folders_are_visited_in_name_order();
+    void the_users_plugins_come_after_the_installed_ones();
     void initialize_all_in_three_passes_then_unload_in_order();
     void records_never_loaded_unload_quietly();
 
@@ -440,6 +444,31 @@ void TestPluginLoader::folders_are_visited_in_name_order()
             visited << QFileInfo(line.mid(16)).fileName();
     }
     QCOMPARE(visited, sorted);
+}
+
+void TestPluginLoader::the_users_plugins_come_after_the_installed_ones()
+{
+    Install install;
+    install.place("good", "io.example.good");
+    install.place("noload", "io.example.noload", {}, "data/plugins");
+    const QString shadow = install.place("good", "io.example.good", {}, "data/plugins");
+    // Every plugin's data folder is here too; without a library it is no plugin.
+    Install::write(install.prefs("io.example.failing"), "<preferences version=\"1\"/>");
+
+    PluginList list;
+    LogCapture log(QtWarningMsg);
+    find_plugins(list);
+    QStringList ids;
+    for (const auto& plugin : list.plugins())
+        ids << plugin->info.id;
+    QCOMPARE(ids, QStringList({"io.example.good", "io.example.noload"}));
+    QCOMPARE(QString::fromUtf8(list.plugins().back()->install_dir),
+             install.path("data/plugins/io.example.noload"));
+    // A user's copy cannot replace what the install tree has.
+    QCOMPARE(log.take(), QStringList({
+        "Failed to load plugin at " + QFileInfo(shadow).path() + ": a plugin with the ID "
+            "io.example.good already exists in " + install.folder("io.example.good"),
+    }));
 }
 
 void TestPluginLoader::initialize_all_in_three_passes_then_unload_in_order()
