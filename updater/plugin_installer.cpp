@@ -92,7 +92,7 @@ QString PluginInstaller::folder_for(const QString& id)
 {
     const QString shared = pluginhost::install_dir() + QStringLiteral("/plugins");
     const QFileInfo writable(QFileInfo::exists(shared) ? shared : pluginhost::install_dir());
-    const QString root = writable.isWritable() ? shared : pluginhost::data_dir() + QStringLiteral("/user-plugins");
+    const QString root = writable.isWritable() ? shared : pluginhost::user_plugins_dir();
     return root + '/' + id;
 }
 
