@@ -330,7 +330,8 @@ private slots:
         const qsizetype flows = log.lines.filter("Twitch auth: starting refresh token flow").size();
         QVERIFY2(retries ? flows >= 2 : flows == 1, qPrintable(QString::number(flows)));
         QCOMPARE(rig.asked, asked);
-        QCOMPARE(rig.auth->state(), end_state);
+        // A retrying flow moves between connecting and the error state: wait for the latter.
+        QTRY_COMPARE(rig.auth->state(), end_state);
         QCOMPARE(!rig.auth->refresh_token().isEmpty(), keeps_refresh_token);
         if (end_state != Auth::Connecting)
             QVERIFY(rig.auth->access_token().isEmpty());
