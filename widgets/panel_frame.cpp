@@ -22,9 +22,12 @@ PanelFrame::PanelFrame(QWidget* parent)
     strip_layout->setContentsMargins(8, 4, 8, 4);
     strip_layout->addWidget(title_);
     layout->addWidget(strip);
+    // In a widget of its own, so that the title stays on top while there is no content.
+    auto* area = new QWidget;
+    area->setLayout(grid_);
     grid_->setContentsMargins(6, 6, 6, 6);
     grid_->setSpacing(4);
-    layout->addLayout(grid_, 1);
+    layout->addWidget(area, 1);
 }
 
 void PanelFrame::set_title(const QString& title)
