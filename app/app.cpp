@@ -90,8 +90,8 @@ App::App(engine::NodeRegistry& registry, const pluginhost::PluginList& plugins,
       updates_(std::make_unique<updater::UpdateManager>(plugins, settings_))
 {
     setObjectName(QStringLiteral("App"));
-    view_model_ = std::make_unique<widgets::MainWindowViewModel>(*commands_, plugins, *updates_,
-                                                                 settings_);
+    view_model_ = std::make_unique<widgets::MainWindowViewModel>(*commands_, plugins, registry,
+                                                                 *updates_, settings_);
     window_ = std::make_unique<widgets::LumaMainWindow>(*view_model_);
     reopen_last_project();
     window_->restoreGeometry(settings_.value(QStringLiteral("MainWindow/Geometry")).toByteArray());

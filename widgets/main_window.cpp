@@ -3,6 +3,9 @@
 #include "about_window.h"
 #include "app_action.h"
 #include "main_window_view_model.h"
+#include "node_panel.h"
+#include "rack_panel.h"
+#include "racks_panel.h"
 #include "preferences_window.h"
 #include "texts.h"
 
@@ -12,7 +15,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QFrame>
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QSettings>
@@ -35,16 +37,6 @@ QAction* add_entry(QMenu& menu, const char* key, QKeySequence::StandardKey short
     return action;
 }
 
-// A panel's place in the splitter until the panels take it.
-QWidget* panel_slot(const char* name)
-{
-    auto* slot = new QFrame;
-    slot->setFrameShape(QFrame::StyledPanel);
-    slot->setObjectName(QString::fromLatin1(name));
-    slot->setMinimumWidth(120);
-    return slot;
-}
-
 } // namespace
 
 LumaMainWindow::LumaMainWindow(MainWindowViewModel& model, QWidget* parent)
@@ -53,9 +45,9 @@ LumaMainWindow::LumaMainWindow(MainWindowViewModel& model, QWidget* parent)
 {
     setObjectName(QStringLiteral("LumaMainWindow"));
     model.set_main_window(this);
-    splitter_->addWidget(panel_slot("RacksPanel"));
-    splitter_->addWidget(panel_slot("RackPanel"));
-    splitter_->addWidget(panel_slot("NodePanel"));
+    splitter_->addWidget(new RacksPanel(model.racks_panel()));
+    splitter_->addWidget(new RackPanel(model.rack_panel()));
+    splitter_->addWidget(new NodePanel(model.node_panel()));
     splitter_->setSizes({250, 400, 350});
     setCentralWidget(splitter_);
     statusBar();

@@ -1,5 +1,9 @@
 #include "main_window_view_model.h"
 
+#include "node_panel_view_model.h"
+#include "rack_panel_view_model.h"
+#include "racks_panel_view_model.h"
+
 #include "project_save.h"
 #include "texts.h"
 #include "update_manager.h"
@@ -51,11 +55,17 @@ bool rack_holds(const model::Project& project, const QUuid& rack_id, const QUuid
 
 MainWindowViewModel::MainWindowViewModel(engine::CommandManager& commands,
                                          const pluginhost::PluginList& plugins,
+                                         const engine::NodeRegistry& registry,
                                          UpdateManager& updates, QSettings& settings,
                                          QObject* parent)
     : QObject(parent), commands_(commands), plugins_(plugins), updates_(updates),
-      settings_(settings)
+      settings_(settings), racks_panel_(new RacksPanelViewModel(commands, this)),
+      rack_panel_(new RackPanelViewModel(commands, registry, this)),
+      node_panel_(new NodePanelViewModel(this))
 {
+    connect(racks_panel_, &RacksPanelViewModel::rack_opened, this,
+            [this](int index) { select_rack(racks_panel_->rack_id(index)); });
+    connect(rack_panel_, &RackPanelViewModel::node_opened, this, &MainWindowViewModel::select_node);
     connect(&commands, &engine::CommandManager::changed, this, [this] {
         if (commands_.can_undo() || commands_.can_redo())
             set_modified(true);
@@ -187,6 +197,7 @@ void MainWindowViewModel::select_rack(const QUuid& rack)
     if (rack == selected_rack_)
         return;
     selected_rack_ = rack;
+    rack_panel_->set_rack(rack);
     const QUuid remembered = last_node_in_rack_.value(rack);
     const bool still_there = project_manager_ && !remembered.isNull()
                              && rack_holds(project_manager_->project(), rack, remembered);
@@ -199,6 +210,7 @@ void MainWindowViewModel::select_node(const QUuid& node)
     if (node == selected_node_)
         return;
     selected_node_ = node;
+    node_panel_->set_node(node);
     if (!selected_rack_.isNull())
         last_node_in_rack_.insert(selected_rack_, node);
     emit selected_node_changed(node);
@@ -211,6 +223,7 @@ void MainWindowViewModel::select_rack_and_node(const QUuid& rack, const QUuid& n
     if (rack_holds(project_manager_->project(), rack, node))
         last_node_in_rack_.insert(rack, node);
     select_rack(rack);
+    racks_panel_->focus(rack);
     select_node(last_node_in_rack_.value(rack));
 }
 
@@ -218,10 +231,21 @@ void MainWindowViewModel::set_project(engine::ProjectManager* manager, const QSt
 {
     disconnect(rack_removed_);
     disconnect(node_removed_);
+    disconnect(project_destroyed_);
     project_manager_ = manager;
     select_rack({});
     last_node_in_rack_.clear();
+    racks_panel_->set_project(manager);
+    rack_panel_->set_project(manager);
+    node_panel_->set_project(manager);
     if (manager) {
+        // The panels let go before the project goes (App replaces both as a pair).
+        project_destroyed_ = connect(manager, &QObject::destroyed, this, [this] {
+            project_manager_ = nullptr;
+            racks_panel_->set_project(nullptr);
+            rack_panel_->set_project(nullptr);
+            node_panel_->set_project(nullptr);
+        });
         rack_removed_ = connect(manager, &engine::ProjectManager::rack_removed, this,
                                 [this](const QUuid& id) {
                                     if (id == selected_rack_)

@@ -26,6 +26,7 @@ class QWidget;
 
 namespace luma::engine {
 class CommandManager;
+class NodeRegistry;
 class ProjectManager;
 } // namespace luma::engine
 
@@ -35,13 +36,17 @@ class PluginList;
 
 namespace luma::widgets {
 
+class NodePanelViewModel;
+class RackPanelViewModel;
+class RacksPanelViewModel;
 class UpdateManager;
 
 class MainWindowViewModel : public QObject {
     Q_OBJECT
 public:
     MainWindowViewModel(engine::CommandManager& commands, const pluginhost::PluginList& plugins,
-                        UpdateManager& updates, QSettings& settings, QObject* parent = nullptr);
+                        const engine::NodeRegistry& registry, UpdateManager& updates,
+                        QSettings& settings, QObject* parent = nullptr);
     ~MainWindowViewModel() override;
 
     engine::CommandManager& commands() const { return commands_; }
@@ -49,6 +54,9 @@ public:
     UpdateManager& updates() const { return updates_; }
     QSettings& settings() const { return settings_; }
     engine::ProjectManager* project_manager() const { return project_manager_; }
+    RacksPanelViewModel& racks_panel() const { return *racks_panel_; }
+    RackPanelViewModel& rack_panel() const { return *rack_panel_; }
+    NodePanelViewModel& node_panel() const { return *node_panel_; }
     // The parent of every dialog the view model opens.
     QWidget* main_window() const { return main_window_; }
     void set_main_window(QWidget* window) { main_window_ = window; }
@@ -127,7 +135,11 @@ private:
     UpdateManager& updates_;
     QSettings& settings_;
     QWidget* main_window_ = nullptr;
+    RacksPanelViewModel* racks_panel_;
+    RackPanelViewModel* rack_panel_;
+    NodePanelViewModel* node_panel_;
     engine::ProjectManager* project_manager_ = nullptr;
+    QMetaObject::Connection project_destroyed_;
     QMetaObject::Connection rack_removed_;
     QMetaObject::Connection node_removed_;
     QString linked_file_;

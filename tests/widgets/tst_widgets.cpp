@@ -28,6 +28,8 @@
 #include "support/log_capture.h"
 #include "support/signal_log.h"
 
+#include "panels_test.h"
+
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QLineEdit>
@@ -147,7 +149,7 @@ struct Shell {
     pluginhost::PluginList plugins;
     PlayedUpdates updates;
     QSettings settings{dir.filePath("settings.ini"), QSettings::IniFormat};
-    widgets::MainWindowViewModel model{commands, plugins, updates, settings};
+    widgets::MainWindowViewModel model{commands, plugins, registry, updates, settings};
     widgets::LumaMainWindow window{model};
     std::unique_ptr<model::Project> project;
     std::unique_ptr<engine::ProjectManager> manager;
@@ -949,5 +951,13 @@ void TestWidgets::saving_survives_being_killed()
     QVERIFY(last_size > 0);
 }
 
-QTEST_MAIN(TestWidgets)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    TestWidgets widgets;
+    TestPanels panels;
+    const int failed = QTest::qExec(&widgets, argc, argv);
+    return failed + QTest::qExec(&panels, argc, argv);
+}
 #include "tst_widgets.moc"

@@ -1,0 +1,27 @@
+// The panels' tests, run by the widgets test executable after its own.
+#pragma once
+
+#include <QObject>
+
+class TestPanels : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void racks_follow_every_edit_and_undo();
+    void rack_drops_data();
+    void rack_drops();
+    void paste_racks_lands_after_the_last_selected_in_the_full_list();
+    void racks_menu_enabling_data();
+    void racks_menu_enabling();
+    void add_rack_starts_renaming_even_under_a_filter();
+    void rack_tree_follows_edits_and_undo();
+    void paste_nodes_data();
+    void paste_nodes();
+    void replace_takes_the_place_and_the_children();
+    void nodes_of_missing_plugins_stay_usable();
+    void renaming_a_node_updates_row_and_title();
+    void flash_restarts_and_stacks();
+    void selection_follows_opening_and_removal();
+    void edit_menu_serves_the_focused_panel();
+    void random_operations_keep_views_and_project_in_step();
+};

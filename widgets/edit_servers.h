@@ -1,0 +1,32 @@
+// EditServers: a panel's servers of the five Edit-menu actions (cut, copy, paste, delete,
+// select all), enabled while the panel's item view has keyboard focus. Main thread. Owned
+// by the panel; watches the view, which must outlive it.
+#pragma once
+
+#include "app_action.h"
+
+#include <QObject>
+
+class QWidget;
+
+namespace luma::widgets {
+
+class EditServers : public QObject {
+    Q_OBJECT
+public:
+    EditServers(QWidget& view, QObject* parent = nullptr);
+
+    ActiveAppAction cut;
+    ActiveAppAction copy;
+    ActiveAppAction paste;
+    ActiveAppAction remove;
+    ActiveAppAction select_all;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void set_enabled(bool enabled);
+};
+
+} // namespace luma::widgets

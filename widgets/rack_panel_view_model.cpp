@@ -1,0 +1,255 @@
+#include "rack_panel_view_model.h"
+
+#include "panel_commands.h"
+#include "rack_panel_node_view_model.h"
+#include "texts.h"
+
+#include "engine/command_manager.h"
+#include "engine/model_commands.h"
+#include "engine/node_manager.h"
+#include "engine/node_registry.h"
+#include "engine/project_manager.h"
+#include "model/project.h"
+#include "project/project_file.h"
+
+namespace luma::widgets {
+
+RackPanelViewModel::RackPanelViewModel(engine::CommandManager& commands,
+                                       const engine::NodeRegistry& registry, QObject* parent)
+    : QObject(parent), commands_(commands), registry_(registry)
+{
+}
+
+RackPanelViewModel::~RackPanelViewModel() = default;
+
+void RackPanelViewModel::set_project(engine::ProjectManager* manager)
+{
+    set_rack({});
+    manager_ = manager;
+}
+
+void RackPanelViewModel::set_rack(const QUuid& rack)
+{
+    model::Rack* shown = manager_ && !rack.isNull() ? manager_->project().rack(rack) : nullptr;
+    const QUuid id = shown ? rack : QUuid();
+    if (id == rack_)
+        return;
+    const bool was_enabled = is_enabled();
+    emit before_reset();
+    clear_rows();
+    for (const QMetaObject::Connection& connection : std::as_const(rack_connections_))
+        disconnect(connection);
+    rack_connections_.clear();
+    rack_ = id;
+    if (shown) {
+        rack_connections_ << connect(shown, &model::Rack::name_changed, this, &RackPanelViewModel::title_changed);
+        rack_connections_ << connect(shown, &model::Rack::is_enabled_changed, this, &RackPanelViewModel::title_changed);
+        auto* root = new RackPanelNodeViewModel({}, {}, shown->children(), nullptr, this);
+        rows_.insert({}, root);
+        watch_row(*root);
+        for (const QUuid& top : shown->children().ids())
+            add_rows(top, {});
+    }
+    emit reset();
+    if (was_enabled != is_enabled())
+        emit is_enabled_changed();
+    emit title_changed();
+}
+
+QString RackPanelViewModel::title() const
+{
+    const model::Rack* rack = manager_ && is_enabled() ? manager_->project().rack(rack_) : nullptr;
+    if (!rack)
+        return tr_text("RackPanel.Title.None");
+    return tr_args(rack->is_enabled() ? "RackPanel.Title.%1" : "RackPanel.DisabledTitle.%1",
+                   {rack->name()});
+}
+
+void RackPanelViewModel::clear_rows()
+{
+    qDeleteAll(rows_);
+    rows_.clear();
+}
+
+void RackPanelViewModel::add_rows(const QUuid& top, const QUuid& parent)
+{
+    model::Node* node = manager_->project().node(top);
+    if (!node || rows_.contains(top))
+        return;
+    auto* row = new RackPanelNodeViewModel(top, parent, node->children(), manager_->node_manager(top), this);
+    rows_.insert(top, row);
+    watch_row(*row);
+    for (const QUuid& child : node->children().ids())
+        add_rows(child, top);
+}
+
+void RackPanelViewModel::drop_rows(const QUuid& top)
+{
+    RackPanelNodeViewModel* row = rows_.take(top);
+    if (!row)
+        return;
+    for (const QUuid& child : row->children().ids())
+        drop_rows(child);
+    delete row;
+}
+
+void RackPanelViewModel::watch_row(RackPanelNodeViewModel& row)
+{
+    const QUuid id = row.id();
+    using Row = RackPanelNodeViewModel;
+    connect(&row, &Row::name_changed, this, [this, id] { emit node_name_changed(id); });
+    connect(&row, &Row::decoration_changed, this, [this, id] { emit node_decoration_changed(id); });
+    connect(&row, &Row::triggered, this, [this, id] { emit node_triggered(id); });
+    connect(&row, &Row::emitted, this, [this, id] { emit node_emitted(id); });
+    // The index of the child being added, between the two signals of the pair.
+    auto adding = std::make_shared<int>(-1);
+    connect(&row, &Row::before_child_added, this, [this, id, adding](int index) {
+        *adding = index;
+        emit before_node_child_added(id, index);
+    });
+    connect(&row, &Row::child_added, this, [this, id, adding, &row] {
+        add_rows(row.children().at(size_t(*adding)), id);
+        emit node_child_added();
+    });
+    connect(&row, &Row::before_child_moved, this, [this, id](int from, int to) {
+        emit before_node_child_moved(id, from, id, to);
+    });
+    connect(&row, &Row::child_moved, this, &RackPanelViewModel::node_child_moved);
+    auto removing = std::make_shared<QUuid>();
+    connect(&row, &Row::before_child_removed, this, [this, id, removing, &row](int index) {
+        *removing = row.children().at(size_t(index));
+        emit before_node_child_removed(id, index);
+    });
+    connect(&row, &Row::child_removed, this, [this, removing] {
+        emit node_child_removed();
+        drop_rows(*removing);
+    });
+}
+
+int RackPanelViewModel::child_count(const QUuid& parent) const
+{
+    const RackPanelNodeViewModel* row = rows_.value(parent);
+    return row ? int(row->children().size()) : 0;
+}
+
+QUuid RackPanelViewModel::child_id(const QUuid& parent, int index) const
+{
+    const RackPanelNodeViewModel* row = rows_.value(parent);
+    return row && index >= 0 ? row->children().at(size_t(index)) : QUuid();
+}
+
+std::pair<QUuid, int> RackPanelViewModel::place_of(const QUuid& node) const
+{
+    const RackPanelNodeViewModel* row = node.isNull() ? nullptr : rows_.value(node);
+    const RackPanelNodeViewModel* parent = row ? rows_.value(row->parent_id()) : nullptr;
+    if (!parent)
+        return {{}, -1};
+    return {row->parent_id(), int(parent->children().index_of(node))};
+}
+
+QString RackPanelViewModel::node_text(const QUuid& node) const
+{
+    const RackPanelNodeViewModel* row = rows_.value(node);
+    if (!row || !row->manager())
+        return {};
+    if (const engine::NodeInstance* instance = row->manager()->instance())
+        return instance->instance_name();
+    return tr_args("ComponentNotLoaded.%1", {row->manager()->node().impl_id()});
+}
+
+std::shared_ptr<const engine::NodeDefinition> RackPanelViewModel::node_definition(const QUuid& node) const
+{
+    const RackPanelNodeViewModel* row = rows_.value(node);
+    return row && row->manager() ? registry_.find(row->manager()->node().impl_id()) : nullptr;
+}
+
+QUuid RackPanelViewModel::add_node(const QUuid& parent, const QString& kind)
+{
+    if (!is_enabled() || !rows_.contains(parent))
+        return {};
+    const QUuid id = QUuid::createUuid();
+    commands_.execute(engine::create_node_command(manager_->project(), kind, id,
+                                                  {rack_, parent, size_t(child_count(parent))}));
+    return id;
+}
+
+QUuid RackPanelViewModel::replace_node(const QUuid& node, const QString& kind)
+{
+    if (!is_enabled() || node.isNull() || !rows_.contains(node))
+        return {};
+    const QUuid id = QUuid::createUuid();
+    auto command = replace_node_command(manager_->project(), rack_, node, kind, id);
+    if (!command)
+        return {};
+    commands_.execute(std::move(command));
+    return id;
+}
+
+void RackPanelViewModel::remove_nodes(const QList<QUuid>& nodes)
+{
+    auto listed_above = [&](const QUuid& node) {
+        for (QUuid at = place_of(node).first; !at.isNull(); at = place_of(at).first) {
+            if (nodes.contains(at))
+                return true;
+        }
+        return false;
+    };
+    // Removed bottom-up within each list, so that the recorded indexes stay true.
+    std::vector<engine::NodeSlot> places;
+    for (const QUuid& node : nodes) {
+        const auto [parent, index] = place_of(node);
+        if (index >= 0 && !listed_above(node))
+            places.push_back({rack_, parent, size_t(index)});
+    }
+    std::sort(places.begin(), places.end(), [](const auto& a, const auto& b) {
+        return a.parent != b.parent ? a.parent < b.parent : a.index > b.index;
+    });
+    if (!places.empty())
+        commands_.execute(engine::remove_nodes_command(manager_->project(), std::move(places)));
+}
+
+QByteArray RackPanelViewModel::copy_nodes(const QList<QUuid>& nodes) const
+{
+    QList<QUuid> shown;
+    for (const QUuid& node : nodes) {
+        if (place_of(node).second >= 0 && !shown.contains(node))
+            shown << node;
+    }
+    return shown.isEmpty() ? QByteArray() : project::node_list_document(manager_->project(), shown);
+}
+
+bool RackPanelViewModel::paste_nodes(const QUuid& target, const QByteArray& document)
+{
+    if (!is_enabled() || !rows_.contains(target))
+        return false;
+    auto command = paste_nodes_command(manager_->project(), rack_, target,
+                                       size_t(child_count(target)), document);
+    if (!command)
+        return false;
+    commands_.execute(std::move(command));
+    return true;
+}
+
+void RackPanelViewModel::move_nodes(const QList<std::pair<QUuid, int>>& rows,
+                                    const QUuid& dest_parent, int dest_index)
+{
+    if (!is_enabled() || !rows_.contains(dest_parent))
+        return;
+    if (auto command = drag_nodes_command(manager_->project(), rack_, rows, dest_parent,
+                                          size_t(std::max(dest_index, 0))))
+        commands_.execute(std::move(command));
+}
+
+void RackPanelViewModel::open_node(const QUuid& node)
+{
+    if (rows_.contains(node) && !node.isNull())
+        emit node_opened(node);
+}
+
+void RackPanelViewModel::focus(const QUuid& node)
+{
+    if (rows_.contains(node))
+        emit focus_node(node);
+}
+
+} // namespace luma::widgets

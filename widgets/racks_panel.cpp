@@ -1,0 +1,190 @@
+#include "racks_panel.h"
+
+#include "edit_servers.h"
+#include "racks_item_model.h"
+#include "racks_panel_view_model.h"
+#include "texts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QSortFilterProxyModel>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace luma::widgets {
+
+RacksPanel::RacksPanel(RacksPanelViewModel& model, QWidget* parent)
+    : PanelFrame(parent), model_(model), search_(new QLineEdit), add_(new QToolButton),
+      view_(new QTreeView), items_(new RacksItemModel(model, this)),
+      proxy_(new QSortFilterProxyModel(this)), servers_(new EditServers(*view_, this))
+{
+    setObjectName(QStringLiteral("RacksPanel"));
+    set_title(tr_text("RacksPanel.Title"));
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    auto* row = new QHBoxLayout;
+    search_->setPlaceholderText(tr_text("RacksPanel.Search"));
+    search_->setClearButtonEnabled(true);
+    search_->installEventFilter(this);
+    add_->setText(QStringLiteral("+"));
+    add_->setToolTip(tr_text("Action.Add"));
+    row->addWidget(search_, 1);
+    row->addWidget(add_);
+    layout->addLayout(row);
+    layout->addWidget(view_, 1);
+    set_content(body);
+
+    proxy_->setSourceModel(items_);
+    proxy_->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    view_->setModel(proxy_);
+    view_->setHeaderHidden(true);
+    view_->setRootIsDecorated(false);
+    view_->setUniformRowHeights(true);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setDragDropMode(QAbstractItemView::InternalMove);
+    view_->setDefaultDropAction(Qt::MoveAction);
+    view_->setDragDropOverwriteMode(false);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    connect(search_, &QLineEdit::textChanged, proxy_, &QSortFilterProxyModel::setFilterFixedString);
+    connect(add_, &QToolButton::clicked, this, &RacksPanel::add_rack);
+    connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        make_context_menu()->popup(view_->viewport()->mapToGlobal(at));
+    });
+    connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &RacksPanel::open_current);
+    connect(&model, &RacksPanelViewModel::focus_rack, this, &RacksPanel::focus_row);
+    connect(&model, &RacksPanelViewModel::is_enabled_changed, this,
+            [this] { setEnabled(model_.is_enabled()); });
+    setEnabled(model.is_enabled());
+
+    connect(&servers_->cut, &ActiveAppAction::triggered, this, &RacksPanel::cut);
+    connect(&servers_->copy, &ActiveAppAction::triggered, this, &RacksPanel::copy);
+    connect(&servers_->paste, &ActiveAppAction::triggered, this, &RacksPanel::paste);
+    connect(&servers_->remove, &ActiveAppAction::triggered, this, &RacksPanel::remove);
+    connect(&servers_->select_all, &ActiveAppAction::triggered, view_, &QTreeView::selectAll);
+}
+
+RacksPanel::~RacksPanel() = default;
+
+bool RacksPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // After the focus change: a click would place the cursor over the selection.
+    if (watched == search_ && event->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, search_, &QLineEdit::selectAll);
+    return PanelFrame::eventFilter(watched, event);
+}
+
+QList<int> RacksPanel::selected_rows() const
+{
+    QList<int> rows;
+    for (const QModelIndex& index : view_->selectionModel()->selectedRows())
+        rows << proxy_->mapToSource(index).row();
+    return rows;
+}
+
+void RacksPanel::focus_row(int index)
+{
+    const QModelIndex row = proxy_->mapFromSource(items_->index(index));
+    if (!row.isValid())
+        return;
+    view_->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect
+                                                      | QItemSelectionModel::Rows);
+}
+
+void RacksPanel::open_current()
+{
+    const QList<int> rows = selected_rows();
+    if (rows.size() == 1)
+        model_.open_rack(rows.front());
+}
+
+QMenu* RacksPanel::make_context_menu()
+{
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QList<int> rows = selected_rows();
+    const bool one = rows.size() == 1;
+    const bool some = !rows.isEmpty();
+    QAction* enabled = menu->addAction(tr_text("Action.Enabled"));
+    enabled->setCheckable(true);
+    enabled->setEnabled(one);
+    enabled->setChecked(one && model_.rack_is_enabled(rows.front()));
+    connect(enabled, &QAction::toggled, this,
+            [this, rows](bool on) { model_.set_rack_enabled(rows.front(), on); });
+    menu->addSeparator();
+    QAction* edit = menu->addAction(tr_text("Action.Edit"), this,
+                                    [this, rows] { model_.open_rack(rows.front()); });
+    edit->setEnabled(one);
+    QAction* rename = menu->addAction(tr_text("Action.Rename"), this,
+                                      [this] { view_->edit(view_->currentIndex()); });
+    rename->setEnabled(one);
+    menu->addAction(tr_text("Action.Add"), this, &RacksPanel::add_rack);
+    menu->addSeparator();
+    menu->addAction(tr_text("Action.Cut"), QKeySequence::Cut, this, &RacksPanel::cut)->setEnabled(some);
+    menu->addAction(tr_text("Action.Copy"), QKeySequence::Copy, this, &RacksPanel::copy)->setEnabled(some);
+    menu->addAction(tr_text("Action.Paste"), QKeySequence::Paste, this, &RacksPanel::paste);
+    menu->addAction(tr_text("Action.Delete"), QKeySequence::Delete, this, &RacksPanel::remove)
+        ->setEnabled(some);
+    return menu;
+}
+
+void RacksPanel::add_rack()
+{
+    const int row = model_.add_rack();
+    if (row < 0)
+        return;
+    QModelIndex index = proxy_->mapFromSource(items_->index(row));
+    if (!index.isValid()) {
+        // The search hides the new rack; the user is about to name it, so show it.
+        search_->clear();
+        index = proxy_->mapFromSource(items_->index(row));
+    }
+    view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
+                                                        | QItemSelectionModel::Rows);
+    view_->setFocus();
+    view_->edit(index);
+}
+
+void RacksPanel::cut()
+{
+    copy();
+    remove();
+}
+
+void RacksPanel::copy()
+{
+    const QByteArray document = model_.copy_racks(selected_rows());
+    if (document.isEmpty())
+        return;
+    auto* data = new QMimeData;
+    data->setData(rack_list_mime, document);
+    QApplication::clipboard()->setMimeData(data);
+}
+
+void RacksPanel::paste()
+{
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasFormat(rack_list_mime))
+        return;
+    const QList<int> rows = selected_rows();
+    const int at = rows.isEmpty() ? model_.rack_count() : *std::max_element(rows.begin(), rows.end()) + 1;
+    model_.paste_racks(at, data->data(rack_list_mime));
+}
+
+void RacksPanel::remove()
+{
+    model_.remove_racks(selected_rows());
+}
+
+} // namespace luma::widgets
