@@ -152,8 +152,14 @@ QString RackPanelViewModel::node_text(const QUuid& node) const
     const RackPanelNodeViewModel* row = rows_.value(node);
     if (!row || !row->manager())
         return {};
-    if (const engine::NodeInstance* instance = row->manager()->instance())
-        return instance->instance_name();
+    if (const engine::NodeInstance* instance = row->manager()->instance()) {
+        // Some kinds name an instance only once it is set up (an on-hotkey node without its
+        // combination); an empty row would give the user nothing to recognise.
+        if (!instance->instance_name().isEmpty())
+            return instance->instance_name();
+        const auto definition = node_definition(node);
+        return definition ? definition->name : QString();
+    }
     return tr_args("ComponentNotLoaded.%1", {row->manager()->node().impl_id()});
 }
 

@@ -526,6 +526,12 @@ void TestPanels::renaming_a_node_updates_row_and_title()
     QCOMPARE(changed.front().front().value<QModelIndex>(), rig.rack_items.index_of(ids[0]));
     QCOMPARE(title.size(), 1);
     QCOMPARE(rig.node.title(), "Scene switch (Named)");
+
+    // A kind that names an instance only once it is set up still gives its row a text.
+    reported_names().insert(instance->instance(), "");
+    instance->refresh_name();
+    reported_names().clear();
+    QCOMPARE(rig.rack_items.index_of(ids[0]).data().toString(), "Named");
 }
 
 void TestPanels::flash_restarts_and_stacks()
