@@ -21,8 +21,8 @@ int64_t now_ns()
 
 } // namespace
 
-AttributeActionNode::AttributeActionNode(luma_node* node, const ActionSpec& spec)
-    : GamepadNode(node, spec.kind, spec.target), spec_(spec)
+AttributeActionNode::AttributeActionNode(luma_node* node, const ActionSetup& setup)
+    : GamepadNode(node, setup.kind, setup.target), setup_(setup)
 {
     test_.setSingleShot(true);
     QObject::connect(&test_, &QTimer::timeout, &test_, [this] { refresh_page(); });
@@ -37,21 +37,21 @@ void AttributeActionNode::build(luma_ui* ui)
 
 void AttributeActionNode::build_parameters(luma_ui* ui)
 {
-    const AttributeKind kind = spec_.target.attribute_kind;
-    if (spec_.random) {
+    const AttributeKind kind = setup_.target.attribute_kind;
+    if (setup_.random) {
         frequency_ = lui_slider(ui, "!frequency", tr("SetGamepadAttributeNode.Frequency"), 100,
                                 0, 200, 10);
         const int fallback = kind == AttributeKind::button ? 50 : 100;
         amplitude_ = lui_slider(ui, "!amplitude", tr("SetGamepadAttributeNode.Amplitude"),
                                 fallback, 0, 100, 5) / 100.0;
-    } else if (spec_.strength_label) {
-        strength_ = lui_slider(ui, "!strength", tr(spec_.strength_label), 100, 0, 100, 5) / 100.0;
+    } else if (setup_.strength_label) {
+        strength_ = lui_slider(ui, "!strength", tr(setup_.strength_label), 100, 0, 100, 5) / 100.0;
     } else if (kind == AttributeKind::stick) {
         x_ = lui_slider(ui, "!x", tr("MoveGamepadStickNode.X"), 0, -100, 100, 10) / 100.0;
         y_ = lui_slider(ui, "!y", tr("MoveGamepadStickNode.Y"), 0, -100, 100, 10) / 100.0;
     }
     seconds_ = lui_float(ui, "!seconds", tr("SetGamepadAttributeNode.Duration"),
-                         spec_.random ? 5.0 : 0.5, 0.001, 1e9);
+                         setup_.random ? 5.0 : 0.5, 0.001, 1e9);
 }
 
 void AttributeActionNode::build_test(luma_ui* ui)
@@ -90,8 +90,8 @@ Effect AttributeActionNode::effect() const
 {
     Effect made;
     made.end_ns = now_ns() + int64_t(seconds_ * 1e9);
-    const AttributeKind kind = spec_.target.attribute_kind;
-    if (spec_.random) {
+    const AttributeKind kind = setup_.target.attribute_kind;
+    if (setup_.random) {
         made.mode = Effect::Mode::random;
         made.frequency_hz = random_frequency_hz(frequency_, kind == AttributeKind::button);
         made.amplitude = amplitude_;

@@ -11,16 +11,16 @@
 
 namespace gamepad {
 
-struct ActionSpec {
+struct ActionSetup {
     luma::sdk::Kind kind;
-    TargetSpec target;
+    TargetChoice target;
     bool random;
     const char* strength_label; // fixed triggers and motors; null for the others
 };
 
 class AttributeActionNode : public GamepadNode {
 public:
-    AttributeActionNode(luma_node* node, const ActionSpec& spec);
+    AttributeActionNode(luma_node* node, const ActionSetup& setup);
 
     void build(luma_ui* ui) override;
     void on_event(luma_event* event) override;
@@ -32,7 +32,7 @@ private:
     void perform();
     Effect effect() const;
 
-    const ActionSpec& spec_;
+    const ActionSetup& setup_;
     double strength_ = 1.0;
     double x_ = 0;
     double y_ = 0;
@@ -42,44 +42,44 @@ private:
     QTimer test_;
 };
 
-template <const ActionSpec& spec>
+template <const ActionSetup& setup>
 class ActionKind : public AttributeActionNode {
 public:
-    static constexpr const luma::sdk::Kind& kind = spec.kind;
-    explicit ActionKind(luma_node* node) : AttributeActionNode(node, spec) {}
+    static constexpr const luma::sdk::Kind& kind = setup.kind;
+    explicit ActionKind(luma_node* node) : AttributeActionNode(node, setup) {}
 };
 
 namespace action {
 using luma::sdk::Category;
 constexpr const char* pad_label = "SetGamepadAttributeNode.Gamepad";
 
-inline constexpr ActionSpec press_button{
+inline constexpr ActionSetup press_button{
     {"io.ostrand.gamepad.pressgamepadbutton", "PressGamepadButtonNode.Name", Category::actions},
     {AttributeKind::button, pad_label, "PressGamepadButtonNode.Button", int(virtual_pad)},
     false, nullptr};
-inline constexpr ActionSpec press_trigger{
+inline constexpr ActionSetup press_trigger{
     {"io.ostrand.gamepad.pressgamepadtrigger", "PressGamepadTriggerNode.Name", Category::actions},
     {AttributeKind::trigger, pad_label, "PressGamepadTriggerNode.Trigger", int(virtual_pad)},
     false, "PressGamepadTriggerNode.Strength"};
-inline constexpr ActionSpec move_stick{
+inline constexpr ActionSetup move_stick{
     {"io.ostrand.gamepad.movegamepadstick", "MoveGamepadStickNode.Name", Category::actions},
     {AttributeKind::stick, pad_label, "MoveGamepadStickNode.Stick", int(virtual_pad)},
     false, nullptr};
-inline constexpr ActionSpec rumble{
+inline constexpr ActionSetup rumble{
     {"io.ostrand.gamepad.rumblegamepad", "RumbleGamepadNode.Name", Category::actions},
     {AttributeKind::motor, pad_label, "RumbleGamepadNode.Motor", 0},
     false, "RumbleGamepadNode.Strength"};
-inline constexpr ActionSpec random_press_button{
+inline constexpr ActionSetup random_press_button{
     {"io.ostrand.gamepad.randompressgamepadbutton", "RandomPressGamepadButtonNode.Name",
      Category::actions},
     {AttributeKind::button, pad_label, "PressGamepadButtonNode.Button", int(virtual_pad)},
     true, nullptr};
-inline constexpr ActionSpec random_press_trigger{
+inline constexpr ActionSetup random_press_trigger{
     {"io.ostrand.gamepad.randompressgamepadtrigger", "RandomPressGamepadTriggerNode.Name",
      Category::actions},
     {AttributeKind::trigger, pad_label, "PressGamepadTriggerNode.Trigger", int(virtual_pad)},
     true, nullptr};
-inline constexpr ActionSpec wiggle_stick{
+inline constexpr ActionSetup wiggle_stick{
     {"io.ostrand.gamepad.wigglegamepadstick", "WiggleGamepadStickNode.Name", Category::actions},
     {AttributeKind::stick, pad_label, "MoveGamepadStickNode.Stick", int(virtual_pad)},
     true, nullptr};

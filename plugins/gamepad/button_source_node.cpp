@@ -4,7 +4,7 @@ namespace gamepad {
 
 namespace {
 
-constexpr TargetSpec button_target{AttributeKind::button, "OnGamepadButtonNode.Gamepad",
+constexpr TargetChoice button_target{AttributeKind::button, "OnGamepadButtonNode.Gamepad",
                                    "OnGamepadButtonNode.Button", 0};
 
 } // namespace

@@ -38,7 +38,7 @@ std::optional<size_t> attribute_named(const QByteArray& name)
 
 } // namespace
 
-GamepadNode::GamepadNode(luma_node* node, const luma::sdk::Kind& kind, const TargetSpec& target)
+GamepadNode::GamepadNode(luma_node* node, const luma::sdk::Kind& kind, const TargetChoice& target)
     : Node(node, kind), target_(target), gamepads_(plugin().gamepads)
 {
 }

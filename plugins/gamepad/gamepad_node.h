@@ -15,7 +15,7 @@
 
 namespace gamepad {
 
-struct TargetSpec {
+struct TargetChoice {
     AttributeKind attribute_kind;
     const char* gamepad_label;   // the pad select's label key
     const char* attribute_label; // the attribute select's label key
@@ -24,7 +24,7 @@ struct TargetSpec {
 
 class GamepadNode : public luma::sdk::Node {
 public:
-    GamepadNode(luma_node* node, const luma::sdk::Kind& kind, const TargetSpec& target);
+    GamepadNode(luma_node* node, const luma::sdk::Kind& kind, const TargetChoice& target);
 
     // "<kind name>.%1.%2" with the attribute's label and the pad's name when both are chosen
     // and the pad has the attribute; otherwise the kind's name.
@@ -46,7 +46,7 @@ protected:
 private:
     void choose_gamepad(int pad);
 
-    const TargetSpec& target_;
+    const TargetChoice& target_;
     GamepadsUse gamepads_;
     int pad_ = -1;
     int attribute_id_ = -1;

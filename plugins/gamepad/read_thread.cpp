@@ -120,8 +120,8 @@ public:
             if (wanted != applied_rate) {
                 const int period = period_ms(wanted);
                 const timespec every{period / 1000, long(period % 1000) * 1'000'000};
-                const itimerspec spec{every, every};
-                timerfd_settime(timer, 0, &spec, nullptr);
+                const itimerspec interval{every, every};
+                timerfd_settime(timer, 0, &interval, nullptr);
                 applied_rate = wanted;
             }
             if (target)
