@@ -1,6 +1,7 @@
 #include "rack_panel.h"
 
 #include "add_node_widget.h"
+#include "clipboard_document.h"
 #include "edit_servers.h"
 #include "flash_row_delegate.h"
 #include "rack_item_model.h"
@@ -8,10 +9,8 @@
 #include "texts.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -178,21 +177,16 @@ void RackPanel::cut()
 
 void RackPanel::copy()
 {
-    const QByteArray document = model_.copy_nodes(selected_nodes());
-    if (document.isEmpty())
-        return;
-    auto* data = new QMimeData;
-    data->setData(node_list_mime, document);
-    QApplication::clipboard()->setMimeData(data);
+    put_on_clipboard(node_list_mime, model_.copy_nodes(selected_nodes()));
 }
 
 void RackPanel::paste()
 {
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (!data || !data->hasFormat(node_list_mime))
+    const QByteArray document = clipboard_document(node_list_mime);
+    if (document.isEmpty())
         return;
     const QList<QUuid> nodes = selected_nodes();
-    model_.paste_nodes(nodes.isEmpty() ? QUuid() : nodes.back(), data->data(node_list_mime));
+    model_.paste_nodes(nodes.isEmpty() ? QUuid() : nodes.back(), document);
 }
 
 void RackPanel::remove()

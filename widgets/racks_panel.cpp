@@ -1,17 +1,16 @@
 #include "racks_panel.h"
 
+#include "clipboard_document.h"
 #include "edit_servers.h"
 #include "racks_item_model.h"
 #include "racks_panel_view_model.h"
 #include "texts.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeData>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QToolButton>
@@ -164,22 +163,17 @@ void RacksPanel::cut()
 
 void RacksPanel::copy()
 {
-    const QByteArray document = model_.copy_racks(selected_rows());
-    if (document.isEmpty())
-        return;
-    auto* data = new QMimeData;
-    data->setData(rack_list_mime, document);
-    QApplication::clipboard()->setMimeData(data);
+    put_on_clipboard(rack_list_mime, model_.copy_racks(selected_rows()));
 }
 
 void RacksPanel::paste()
 {
-    const QMimeData* data = QApplication::clipboard()->mimeData();
-    if (!data || !data->hasFormat(rack_list_mime))
+    const QByteArray document = clipboard_document(rack_list_mime);
+    if (document.isEmpty())
         return;
     const QList<int> rows = selected_rows();
     const int at = rows.isEmpty() ? model_.rack_count() : *std::max_element(rows.begin(), rows.end()) + 1;
-    model_.paste_racks(at, data->data(rack_list_mime));
+    model_.paste_racks(at, document);
 }
 
 void RacksPanel::remove()
