@@ -1,4 +1,5 @@
-// The cost of one hop of an event through a rack, against a plain chain of posted events.
+// The cost of one hop of an event through a rack, against a plain chain of posted events:
+// chains of K links, with one event or a thousand events travelling at once.
 #include "bench_main.h"
 
 #include "engine/handles.h"
@@ -12,7 +13,14 @@
 
 namespace {
 
-bool chain_done = false;
+int64_t arrived = 0;
+
+void run_until_arrived(int64_t count)
+{
+    while (arrived < count)
+        QCoreApplication::processEvents();
+    arrived = 0;
+}
 
 // A plain object that re-posts what it receives to the next one.
 class Link : public QObject {
@@ -25,16 +33,19 @@ public:
         if (next)
             QCoreApplication::postEvent(next, new QEvent(QEvent::User));
         else
-            chain_done = true;
+            ++arrived;
         return true;
     }
 };
 
-void run_until_done()
+// Arguments: chain length, events in flight.
+void chain_arguments(benchmark::internal::Benchmark* bench)
 {
-    while (!chain_done)
-        QCoreApplication::processEvents();
-    chain_done = false;
+    bench->ArgNames({"links", "in_flight"});
+    for (int64_t links : {10, 100}) {
+        for (int64_t in_flight : {1, 1000})
+            bench->Args({links, in_flight});
+    }
 }
 
 void BM_QtPostedChain(benchmark::State& state)
@@ -42,13 +53,15 @@ void BM_QtPostedChain(benchmark::State& state)
     std::vector<Link> links(size_t(state.range(0)));
     for (size_t i = 0; i + 1 < links.size(); ++i)
         links[i].next = &links[i + 1];
+    const int64_t in_flight = state.range(1);
     for (auto _ : state) {
-        QCoreApplication::postEvent(&links.front(), new QEvent(QEvent::User));
-        run_until_done();
+        for (int64_t i = 0; i < in_flight; ++i)
+            QCoreApplication::postEvent(&links.front(), new QEvent(QEvent::User));
+        run_until_arrived(in_flight);
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetItemsProcessed(state.iterations() * state.range(0) * in_flight);
 }
-BENCHMARK(BM_QtPostedChain)->Arg(10)->Arg(100);
+BENCHMARK(BM_QtPostedChain)->Apply(chain_arguments);
 
 // A node kind that passes every event to its next sibling.
 void* create_pass(luma_node* node)
@@ -87,20 +100,22 @@ void BM_RackChain(benchmark::State& state)
         owned.back()->setup(true);
         managers.insert(id, owned.back().get());
     }
-    QObject::connect(owned.back().get(), &engine::NodeManager::emitted, [] { chain_done = true; });
+    QObject::connect(owned.back().get(), &engine::NodeManager::emitted, [] { ++arrived; });
     engine::RackManager rack(rack_id, *project.rack(rack_id), managers);
     luma_sink* sink = engine::to_handle(&rack.sink());
     luma_event* event = luma_event_create();
     luma_event_set(event, "key", "value");
 
+    const int64_t in_flight = state.range(1);
     for (auto _ : state) {
-        luma_event_post(sink, event);
-        run_until_done();
+        for (int64_t i = 0; i < in_flight; ++i)
+            luma_event_post(sink, event);
+        run_until_arrived(in_flight);
     }
     luma_event_destroy(event);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetItemsProcessed(state.iterations() * state.range(0) * in_flight);
 }
-BENCHMARK(BM_RackChain)->Arg(10)->Arg(100);
+BENCHMARK(BM_RackChain)->Apply(chain_arguments);
 
 } // namespace
 
