@@ -94,11 +94,17 @@ ChildrenEventRouter* ChildrenEventRouter::attach(const QUuid& id)
     // Both connections live as long as the sub-router, so detaching ends them together.
     connect(&manager->child_sink(), &EventSink::event_received, sub_router,
             [sub_router](const EventScope& event) { sub_router->dispatch(0, event); });
+    // The list may have been reordered since the last hop: the place found then is checked
+    // first, so a hop searches the list only after a move.
     connect(&manager->parent_sink(), &EventSink::event_received, sub_router,
-            [this, id](const EventScope& event) {
-                const qsizetype position = children_.index_of(id);
-                if (position >= 0)
-                    dispatch(size_t(position) + 1, event);
+            [this, id, position = size_t(0)](const EventScope& event) mutable {
+                if (children_.at(position) != id) {
+                    const qsizetype found = children_.index_of(id);
+                    if (found < 0)
+                        return;
+                    position = size_t(found);
+                }
+                dispatch(position + 1, event);
             });
     connect(sub_router, &ChildrenEventRouter::event_returned, this,
             [this, id](const EventScope& event) { return_to(id, event); });

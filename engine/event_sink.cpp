@@ -1,12 +1,22 @@
 #include "event_sink.h"
 
-#include <QCoreApplication>
+#include "run_queue.h"
 
 namespace luma::engine {
 
+EventSink::EventSink(QObject* parent) : QObject(parent)
+{
+    RunQueue::instance(); // made on the main thread, where sinks live
+}
+
+EventSink::~EventSink()
+{
+    RunQueue::instance().drop(*this);
+}
+
 void EventSink::post(EventScope event)
 {
-    QCoreApplication::postEvent(this, new EventPost(std::move(event)), Qt::NormalEventPriority);
+    RunQueue::instance().post(*this, std::move(event));
 }
 
 bool EventSink::event(QEvent* event)
@@ -14,7 +24,7 @@ bool EventSink::event(QEvent* event)
     if (event->type() != EventPost::type_number)
         return QObject::event(event);
     event->accept();
-    emit event_received(static_cast<EventPost*>(event)->event());
+    deliver(static_cast<EventPost*>(event)->event());
     return true;
 }
 

@@ -1,7 +1,9 @@
-// EventSink: the address events are posted to (the object behind luma_sink); EventPost: the
-// posted Qt event that carries one reference to an event record.
-// A sink lives on the main thread; post() may be called from any thread.
-// Signal: event_received, on the sink's thread, once per posted event, in posting order.
+// EventSink: the address events are posted to (the object behind luma_sink); EventPost: a Qt
+// event of type 1000 carrying one reference to an event record, which a sink also accepts
+// when it is sent to it directly.
+// A sink lives on the main thread; post() may be called from any thread and goes through
+// the engine's run queue; a sink that goes away drops what is still queued for it.
+// Signal: event_received, on the main thread, once per posted event, in posting order.
 #pragma once
 
 #include "event.h"
@@ -26,9 +28,10 @@ private:
 class EventSink : public QObject {
     Q_OBJECT
 public:
-    explicit EventSink(QObject* parent = nullptr) : QObject(parent) {}
+    explicit EventSink(QObject* parent = nullptr);
+    ~EventSink() override;
 
-    // Queues a new reference to event for delivery by the sink's event loop.
+    // Queues a new reference to event for delivery by the main thread's run queue.
     void post(EventScope event);
 
 signals:
@@ -36,6 +39,13 @@ signals:
 
 protected:
     bool event(QEvent* event) override;
+
+private:
+    friend class RunQueue;
+    void deliver(const EventScope& event) { emit event_received(event); }
+
+    // Deliveries queued for this sink (main thread).
+    int queued_ = 0;
 };
 
 } // namespace luma::engine

@@ -6,7 +6,6 @@
 #include "node_kind.h"
 
 #include <QByteArray>
-#include <QTimer>
 
 #include <deque>
 
@@ -45,7 +44,7 @@ private:
 class LoopNode : public Node {
 public:
     static constexpr KindInfo kind{"io.ostrand.loop", "LoopNode.Name", "NodeCategory.Operators", "loop.png", 42};
-    explicit LoopNode(luma_node* node);
+    using Node::Node;
     void name(char* buffer) override;
     void build(luma_ui* ui) override;
     void on_event(luma_event* event) override;
@@ -54,8 +53,9 @@ public:
 private:
     void set_stop_next(bool stop_next);
 
-    // Pending while a new pass was started in this turn of the event loop.
-    QTimer pass_started_;
+    // The engine pass in which the children were last started again (the queue counts
+    // passes from 1).
+    uint64_t started_in_ = 0;
     bool stop_next_ = false;
 };
 

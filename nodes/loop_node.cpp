@@ -1,12 +1,8 @@
 #include "flow_nodes.h"
 
-namespace luma::nodes {
+#include "engine/run_queue.h"
 
-LoopNode::LoopNode(luma_node* node) : Node(node)
-{
-    pass_started_.setSingleShot(true);
-    pass_started_.setInterval(0);
-}
+namespace luma::nodes {
 
 void LoopNode::name(char* buffer)
 {
@@ -40,9 +36,9 @@ void LoopNode::on_returned(luma_event* event)
 {
     if (stop_next_) {
         set_stop_next(false);
-    } else if (!pass_started_.isActive()) {
-        // At most one new pass per turn of the event loop.
-        pass_started_.start();
+    } else if (started_in_ != engine::RunQueue::instance().pass()) {
+        // At most one new pass of the children per pass of the engine.
+        started_in_ = engine::RunQueue::instance().pass();
         to_children(event);
     }
     to_parent(event);

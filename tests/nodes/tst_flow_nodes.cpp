@@ -8,6 +8,7 @@
 
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace luma;
 using test::NodeRig;
@@ -30,6 +31,7 @@ private slots:
     void sequential_runs_a_burst_one_by_one();
     void stop_as_middle_child();
     void loop_until_stop_next();
+    void endless_loop_leaves_the_application_responsive();
     void mailboxes_by_exact_name_in_subscription_order();
     void forward_runs_another_rack();
     void scope_text_data();
@@ -107,6 +109,24 @@ void TestFlowNodes::loop_until_stop_next()
     QTest::qWait(100);
     QCOMPARE(rig.log.size(), settled);
     QCOMPARE(rig.log.count("Body:event:e1"), rig.log.count("After:event:e1"));
+}
+
+void TestFlowNodes::endless_loop_leaves_the_application_responsive()
+{
+    NodeRig rig({{"R", {{"Loop", "io.ostrand.loop", {}, {{"Body", "test.pass"}}}}}});
+    rig.post("R", "e1");
+    // While the rack loops, a timer keeps firing and the event loop leaves when asked.
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(1);
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+    QVERIFY(ticks > 1);
+    const qsizetype passes = rig.log.count("Body:event:e1");
+    QVERIFY(passes > ticks);
+    QVERIFY(rig.wait_for([&] { return rig.log.count("Body:event:e1") > passes; }));
 }
 
 void TestFlowNodes::mailboxes_by_exact_name_in_subscription_order()
