@@ -91,13 +91,13 @@ ChildrenEventRouter* ChildrenEventRouter::attach(const QUuid& id)
     auto* sub_router =
         new ChildrenEventRouter(manager->node().children(), managers_, rack_, Shallow{});
     child_routers_.insert(id, sub_router);
-    // Both connections live as long as the sub-router, so detaching ends them together.
-    connect(&manager->child_sink(), &EventSink::event_received, sub_router,
-            [sub_router](const EventScope& event) { sub_router->dispatch(0, event); });
+    // Both routes live as long as the sub-router, so detaching ends them together.
+    manager->child_sink().set_route(
+        sub_router, [sub_router](const EventScope& event) { sub_router->dispatch(0, event); });
     // The list may have been reordered since the last hop: the place found then is checked
     // first, so a hop searches the list only after a move.
-    connect(&manager->parent_sink(), &EventSink::event_received, sub_router,
-            [this, id, position = size_t(0)](const EventScope& event) mutable {
+    manager->parent_sink().set_route(
+            sub_router, [this, id, position = size_t(0)](const EventScope& event) mutable {
                 if (children_.at(position) != id) {
                     const qsizetype found = children_.index_of(id);
                     if (found < 0)

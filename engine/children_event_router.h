@@ -50,7 +50,7 @@ public:
     void dispatch(size_t start, const EventScope& event);
 
 signals:
-    void event_returned(luma::engine::EventScope event);
+    void event_returned(const luma::engine::EventScope& event);
 
 private:
     // A router that follows its list but has attached nothing yet.

@@ -19,6 +19,23 @@ void EventSink::post(EventScope event)
     RunQueue::instance().post(*this, std::move(event));
 }
 
+void EventSink::set_route(QObject* context, std::function<void(const EventScope&)> route)
+{
+    if (route_) {
+        connect(this, &EventSink::event_received, context, std::move(route));
+        return;
+    }
+    route_ = std::move(route);
+    connect(context, &QObject::destroyed, this, [this] { route_ = nullptr; });
+}
+
+void EventSink::deliver(const EventScope& event)
+{
+    emit event_received(event);
+    if (route_)
+        route_(event);
+}
+
 bool EventSink::event(QEvent* event)
 {
     if (event->type() != EventPost::type_number)

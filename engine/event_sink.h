@@ -11,6 +11,8 @@
 #include <QEvent>
 #include <QObject>
 
+#include <functional>
+
 namespace luma::engine {
 
 class EventPost : public QEvent {
@@ -33,17 +35,22 @@ public:
 
     // Queues a new reference to event for delivery by the main thread's run queue.
     void post(EventScope event);
+    // Hands every event delivered here to route, after event_received, while context lives:
+    // the router that serves the sink, which so costs no signal per hop. A second route
+    // becomes a connection to event_received.
+    void set_route(QObject* context, std::function<void(const EventScope&)> route);
 
 signals:
-    void event_received(luma::engine::EventScope event);
+    void event_received(const luma::engine::EventScope& event);
 
 protected:
     bool event(QEvent* event) override;
 
 private:
     friend class RunQueue;
-    void deliver(const EventScope& event) { emit event_received(event); }
+    void deliver(const EventScope& event);
 
+    std::function<void(const EventScope&)> route_;
     // Deliveries queued for this sink (main thread).
     int queued_ = 0;
 };
