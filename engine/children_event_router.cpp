@@ -93,18 +93,18 @@ ChildrenEventRouter* ChildrenEventRouter::attach(const QUuid& id)
     child_routers_.insert(id, sub_router);
     // Both routes live as long as the sub-router, so detaching ends them together.
     manager->child_sink().set_route(
-        sub_router, [sub_router](const EventScope& event) { sub_router->dispatch(0, event); });
+        sub_router, [sub_router](EventScope event) { sub_router->dispatch(0, std::move(event)); });
     // The list may have been reordered since the last hop: the place found then is checked
     // first, so a hop searches the list only after a move.
     manager->parent_sink().set_route(
-            sub_router, [this, id, position = size_t(0)](const EventScope& event) mutable {
+            sub_router, [this, id, position = size_t(0)](EventScope event) mutable {
                 if (children_.at(position) != id) {
                     const qsizetype found = children_.index_of(id);
                     if (found < 0)
                         return;
                     position = size_t(found);
                 }
-                dispatch(position + 1, event);
+                dispatch(position + 1, std::move(event));
             });
     connect(sub_router, &ChildrenEventRouter::event_returned, this,
             [this, id](const EventScope& event) { return_to(id, event); });
@@ -119,7 +119,7 @@ void ChildrenEventRouter::detach(const QUuid& id)
     }
 }
 
-void ChildrenEventRouter::dispatch(size_t start, const EventScope& event)
+void ChildrenEventRouter::dispatch(size_t start, EventScope event)
 {
     if (!rack_.enabled)
         return;
@@ -134,7 +134,7 @@ void ChildrenEventRouter::dispatch(size_t start, const EventScope& event)
         // Whoever listened to triggered may have replaced the instance; ask again.
         instance = manager->instance();
         if (instance && instance->alive() && instance->definition().on_event)
-            instance->definition().on_event(instance->instance(), new luma_event{event});
+            instance->definition().on_event(instance->instance(), new luma_event{std::move(event)});
         return;
     }
     emit event_returned(event);

@@ -46,8 +46,9 @@ public:
     ~ChildrenEventRouter() override;
 
     // Hands event to the first member from index start on that handles events, or returns
-    // it when there is none.
-    void dispatch(size_t start, const EventScope& event);
+    // it when there is none. The member's handle takes over this reference, so a record
+    // nobody else holds is changed in place rather than copied.
+    void dispatch(size_t start, EventScope event);
 
 signals:
     void event_returned(const luma::engine::EventScope& event);

@@ -19,7 +19,7 @@ void EventSink::post(EventScope event)
     RunQueue::instance().post(*this, std::move(event));
 }
 
-void EventSink::set_route(QObject* context, std::function<void(const EventScope&)> route)
+void EventSink::set_route(QObject* context, std::function<void(EventScope)> route)
 {
     if (route_) {
         connect(this, &EventSink::event_received, context, std::move(route));
@@ -29,11 +29,11 @@ void EventSink::set_route(QObject* context, std::function<void(const EventScope&
     connect(context, &QObject::destroyed, this, [this] { route_ = nullptr; });
 }
 
-void EventSink::deliver(const EventScope& event)
+void EventSink::deliver(EventScope event)
 {
     emit event_received(event);
     if (route_)
-        route_(event);
+        route_(std::move(event));
 }
 
 bool EventSink::event(QEvent* event)

@@ -36,9 +36,9 @@ public:
     // Queues a new reference to event for delivery by the main thread's run queue.
     void post(EventScope event);
     // Hands every event delivered here to route, after event_received, while context lives:
-    // the router that serves the sink, which so costs no signal per hop. A second route
-    // becomes a connection to event_received.
-    void set_route(QObject* context, std::function<void(const EventScope&)> route);
+    // the router that serves the sink, which so costs no signal per hop and takes over the
+    // queue's reference. A second route becomes a connection to event_received.
+    void set_route(QObject* context, std::function<void(EventScope)> route);
 
 signals:
     void event_received(const luma::engine::EventScope& event);
@@ -48,9 +48,10 @@ protected:
 
 private:
     friend class RunQueue;
-    void deliver(const EventScope& event);
+    // The route takes over event.
+    void deliver(EventScope event);
 
-    std::function<void(const EventScope&)> route_;
+    std::function<void(EventScope)> route_;
     // Deliveries queued for this sink (main thread).
     int queued_ = 0;
 };

@@ -21,7 +21,7 @@ RackManager::Impl::Impl(const QUuid& id, model::Rack& rack, const NodeManagers& 
 {
     routing.enabled = rack.is_enabled();
     root = std::make_unique<ChildrenEventRouter>(rack.children(), managers, routing);
-    sink.set_route(root.get(), [this](const EventScope& event) { root->dispatch(0, event); });
+    sink.set_route(root.get(), [this](EventScope event) { root->dispatch(0, std::move(event)); });
     QObject::connect(&rack, &model::Rack::is_enabled_changed, &sink,
                      [this](bool is_enabled) { routing.enabled = is_enabled; });
     QObject::connect(&rack, &model::Rack::name_changed, &sink,

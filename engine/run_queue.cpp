@@ -126,7 +126,7 @@ bool RunQueue::run()
         queue_.pop_front();
         --pass_left_;
         --next.sink->queued_;
-        next.sink->deliver(next.event);
+        next.sink->deliver(std::move(next.event));
     }
     --running_;
     // Still awake: the rest waits for the next turn of the event loop.
