@@ -2,6 +2,7 @@
 
 #include "event_sink.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -34,6 +35,14 @@ RunQueue& RunQueue::instance()
 RunQueue::RunQueue() : main_thread_(std::this_thread::get_id())
 {
     wake_type();
+    // A drain held up under a nested event loop (a modal dialog opened by a node) does not
+    // hold back what is posted meanwhile: the nested loop delivers it before it sleeps.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (running_ > 0 && !queue_.empty())
+                QCoreApplication::postEvent(this, new QEvent(wake_type()));
+        });
+    }
 }
 
 void RunQueue::post(EventSink& sink, EventScope event)

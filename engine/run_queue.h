@@ -7,12 +7,20 @@
 // began; what its deliveries post runs in a later pass, which follows at once in the same
 // drain. A drain hands the event loop back after a time slice, and also whenever the queue
 // runs empty, so Qt's timers, sockets and windows keep running under a rack that never
-// stops. What waits "a pass" on a Qt timer (delay 0, a client factory's release, OBS
-// request batches) waits for the event loop, which is later than any engine pass, so it
-// still sees the whole pass; the loop node counts engine passes so that it keeps looping.
+// stops. What waits "a pass" on a 0 ms Qt timer (a delay of 0, a client factory's release,
+// the OBS request batch) waits for the event loop, so for the end of the drain: later than
+// any engine pass, and an OBS batch takes every action of the drain. The loop node counts
+// engine passes instead: with its children's hops joining the drain, a Qt timer would still
+// be pending when they return, and the loop would end after one round.
 //
-// Why hops join the running drain: a hop that waits for the next turn of the event loop
-// costs that turn (a wake-up and a dispatcher pass); FIGURES
+// Why hops join the running drain: a hop that waits for the next turn of the event loop pays
+// for that turn (a wake-up and a pass of the event dispatcher). Measured on a ten-node rack
+// of built-in kinds fed from another thread, one event at a time: 45,000 events per second
+// with a posted Qt event per hop, 394,000 with hops joining the drain; a burst of 100,000:
+// 103,000 and 272,000 per second. A rack hop costs 0.15-0.23 of a bare posted Qt event with
+// one event in flight and 0.67-0.70 with a thousand, where the nodes' activity signals
+// (triggered, emitted) are most of what is left. The slice of 5 ms keeps timers and input
+// within a third of a 60 Hz frame; the clock is read once per 64 deliveries.
 //
 // Posts from the main thread go straight into the queue; other threads' posts wait in an
 // inbox under a lock, which the main thread empties into the queue before it posts or

@@ -6,7 +6,9 @@
 #include "engine/project_manager.h"
 #include "engine/run_queue.h"
 
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 
 #include <array>
 #include <atomic>
@@ -53,6 +55,7 @@ private slots:
     void destroying_releases_queued_events_data();
     void destroying_releases_queued_events();
     void threads_post_while_racks_switch();
+    void nested_event_loop_keeps_delivering();
 };
 
 void TestRunQueue::delivers_in_posting_order_across_sinks_and_passes()
@@ -201,6 +204,28 @@ void TestRunQueue::threads_post_while_racks_switch()
         running.rack_sink(rack).post(event_with_id("0:0:0"));
     settle();
     QCOMPARE(rig.log.filter(":event:").size(), 2);
+}
+
+void TestRunQueue::nested_event_loop_keeps_delivering()
+{
+    // A delivery that opens an event loop of its own, as a modal dialog does.
+    EventSink outer, inner;
+    QEventLoop loop;
+    bool inner_delivered = false;
+    connect(&inner, &EventSink::event_received, this, [&] {
+        inner_delivered = true;
+        loop.quit();
+    });
+    bool outer_saw_inner = false;
+    connect(&outer, &EventSink::event_received, this, [&] {
+        inner.post(event_with_id("inner"));
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        loop.exec();
+        outer_saw_inner = inner_delivered;
+    });
+    outer.post(event_with_id("outer"));
+    settle();
+    QVERIFY(outer_saw_inner);
 }
 
 QTEST_GUILESS_MAIN(TestRunQueue)
