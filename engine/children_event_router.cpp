@@ -93,9 +93,15 @@ ChildrenEventRouter* ChildrenEventRouter::attach(const QUuid& id)
     child_routers_.insert(id, sub_router);
     // Both connections live as long as the sub-router, so detaching ends them together.
     connect(&manager->child_sink(), &EventSink::event_received, sub_router,
-            [sub_router](const EventScope& event) { sub_router->dispatch(0, event); });
+            [this, sub_router, id](const EventScope& event) {
+                if (rack_.history)
+                    record(EventHistory::Hop::passed_to_children, id, event);
+                sub_router->dispatch(0, event);
+            });
     connect(&manager->parent_sink(), &EventSink::event_received, sub_router,
             [this, id](const EventScope& event) {
+                if (rack_.history)
+                    record(EventHistory::Hop::passed_on, id, event);
                 const qsizetype position = children_.index_of(id);
                 if (position >= 0)
                     dispatch(size_t(position) + 1, event);
@@ -115,8 +121,11 @@ void ChildrenEventRouter::detach(const QUuid& id)
 
 void ChildrenEventRouter::dispatch(size_t start, const EventScope& event)
 {
-    if (!rack_.enabled)
+    if (!rack_.enabled) {
+        if (rack_.history)
+            record(EventHistory::Hop::dropped, {}, event);
         return;
+    }
     for (size_t i = start; i < children_.size(); ++i) {
         // A member attached elsewhere in the rack (a damaged tree) is not served here.
         const QUuid id = children_.at(i);
@@ -124,6 +133,8 @@ void ChildrenEventRouter::dispatch(size_t start, const EventScope& event)
         const NodeInstance* instance = manager ? manager->instance() : nullptr;
         if (!instance || !instance->definition().on_event)
             continue;
+        if (rack_.history)
+            record(EventHistory::Hop::received, id, event);
         manager->report_triggered();
         // Whoever listened to triggered may have replaced the instance; ask again.
         instance = manager->instance();
@@ -136,12 +147,23 @@ void ChildrenEventRouter::dispatch(size_t start, const EventScope& event)
 
 void ChildrenEventRouter::return_to(const QUuid& id, const EventScope& event)
 {
-    if (!rack_.enabled)
+    if (!rack_.enabled) {
+        if (rack_.history)
+            record(EventHistory::Hop::dropped, {}, event);
         return;
+    }
+    if (rack_.history)
+        record(EventHistory::Hop::returned, id, event);
     const NodeManager* manager = managers_.value(id);
     const NodeInstance* instance = manager ? manager->instance() : nullptr;
     if (instance && instance->alive() && instance->definition().on_returned)
         instance->definition().on_returned(instance->instance(), new luma_event{event});
+}
+
+void ChildrenEventRouter::record(EventHistory::Hop hop, const QUuid& id,
+                                 const EventScope& event) const
+{
+    rack_.history->record(hop, id, id.isNull() ? nullptr : managers_.value(id), *event);
 }
 
 } // namespace luma::engine
