@@ -19,7 +19,8 @@ QString node_label(const engine::EventHistory::Entry& entry)
 QString sentence(const engine::EventHistory::Entry& entry)
 {
     using Hop = engine::EventHistory::Hop;
-    const QString& event = entry.event;
+    const QString event =
+        entry.event == QLatin1String("{}") ? tr_text("History.EmptyEvent") : entry.event;
     switch (entry.hop) {
     case Hop::entered:
         return tr_args("History.Entered.%1", {event});

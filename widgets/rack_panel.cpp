@@ -66,9 +66,12 @@ RackPanel::RackPanel(RackPanelViewModel& model, QWidget* parent)
 
     history_view_->setModel(history_lines_);
     history_view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    history_view_->setUniformItemSizes(true);
     history_view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    history_view_->setTextElideMode(Qt::ElideRight);
+    // Long lines wrap rather than lose their end, where the event's values are.
+    history_view_->setWordWrap(true);
+    history_view_->setTextElideMode(Qt::ElideNone);
+    history_view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    history_view_->setResizeMode(QListView::Adjust);
     connect(history_button_, &QToolButton::toggled, &model, &RackPanelViewModel::set_history_on);
     connect(clear_history_, &QToolButton::clicked, &model, &RackPanelViewModel::clear_history);
     connect(&model, &RackPanelViewModel::history_toggled, this, &RackPanel::show_history);

@@ -541,11 +541,13 @@ void TestPanels::renaming_a_node_updates_row_and_title()
     QCOMPARE(title.size(), 1);
     QCOMPARE(rig.node.title(), "Scene switch (Named)");
 
-    // A kind that names an instance only once it is set up still gives its row a text.
+    // A kind that names an instance only once it is set up still gives its row and the
+    // node panel a text.
     reported_names().insert(instance->instance(), "");
     instance->refresh_name();
     reported_names().clear();
     QCOMPARE(rig.rack_items.index_of(ids[0]).data().toString(), "Named");
+    QCOMPARE(rig.node.title(), "Named");
 }
 
 void TestPanels::flash_restarts_and_stacks()
