@@ -92,12 +92,17 @@ ChildrenEventRouter* ChildrenEventRouter::attach(const QUuid& id)
         new ChildrenEventRouter(manager->node().children(), managers_, rack_, Shallow{});
     child_routers_.insert(id, sub_router);
     // Both routes live as long as the sub-router, so detaching ends them together.
-    manager->child_sink().set_route(
-        sub_router, [sub_router](EventScope event) { sub_router->dispatch(0, std::move(event)); });
+    manager->child_sink().set_route(sub_router, [this, sub_router, id](EventScope event) {
+        if (rack_.history)
+            record(EventHistory::Hop::passed_to_children, id, event);
+        sub_router->dispatch(0, std::move(event));
+    });
     // The list may have been reordered since the last hop: the place found then is checked
     // first, so a hop searches the list only after a move.
     manager->parent_sink().set_route(
             sub_router, [this, id, position = size_t(0)](EventScope event) mutable {
+                if (rack_.history)
+                    record(EventHistory::Hop::passed_on, id, event);
                 if (children_.at(position) != id) {
                     const qsizetype found = children_.index_of(id);
                     if (found < 0)
@@ -121,8 +126,11 @@ void ChildrenEventRouter::detach(const QUuid& id)
 
 void ChildrenEventRouter::dispatch(size_t start, EventScope event)
 {
-    if (!rack_.enabled)
+    if (!rack_.enabled) {
+        if (rack_.history)
+            record(EventHistory::Hop::dropped, {}, event);
         return;
+    }
     for (size_t i = start; i < children_.size(); ++i) {
         // A member attached elsewhere in the rack (a damaged tree) is not served here.
         const QUuid id = children_.at(i);
@@ -130,6 +138,8 @@ void ChildrenEventRouter::dispatch(size_t start, EventScope event)
         const NodeInstance* instance = manager ? manager->instance() : nullptr;
         if (!instance || !instance->definition().on_event)
             continue;
+        if (rack_.history)
+            record(EventHistory::Hop::received, id, event);
         manager->report_triggered();
         // Whoever listened to triggered may have replaced the instance; ask again.
         instance = manager->instance();
@@ -142,12 +152,23 @@ void ChildrenEventRouter::dispatch(size_t start, EventScope event)
 
 void ChildrenEventRouter::return_to(const QUuid& id, const EventScope& event)
 {
-    if (!rack_.enabled)
+    if (!rack_.enabled) {
+        if (rack_.history)
+            record(EventHistory::Hop::dropped, {}, event);
         return;
+    }
+    if (rack_.history)
+        record(EventHistory::Hop::returned, id, event);
     const NodeManager* manager = managers_.value(id);
     const NodeInstance* instance = manager ? manager->instance() : nullptr;
     if (instance && instance->alive() && instance->definition().on_returned)
         instance->definition().on_returned(instance->instance(), new luma_event{event});
+}
+
+void ChildrenEventRouter::record(EventHistory::Hop hop, const QUuid& id,
+                                 const EventScope& event) const
+{
+    rack_.history->record(hop, id, id.isNull() ? nullptr : managers_.value(id), *event);
 }
 
 } // namespace luma::engine

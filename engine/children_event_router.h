@@ -11,6 +11,7 @@
 #pragma once
 
 #include "event.h"
+#include "event_history.h"
 
 #include <QHash>
 #include <QObject>
@@ -36,6 +37,9 @@ struct RackRouting {
     // places or make it its own ancestor; each node is attached once, which keeps the
     // router tree finite.
     QSet<QUuid> attached;
+    // The rack's event history while the user has it on; null otherwise, which keeps the
+    // cost of a hop to one test.
+    EventHistory* history = nullptr;
 };
 
 class ChildrenEventRouter : public QObject {
@@ -65,6 +69,8 @@ private:
     ChildrenEventRouter* attach(const QUuid& id);
     void detach(const QUuid& id);
     void return_to(const QUuid& id, const EventScope& event);
+    // Called only while the rack's history is on.
+    void record(EventHistory::Hop hop, const QUuid& id, const EventScope& event) const;
 
     model::Children& children_;
     const NodeManagers& managers_;

@@ -21,7 +21,16 @@ RackManager::Impl::Impl(const QUuid& id, model::Rack& rack, const NodeManagers& 
 {
     routing.enabled = rack.is_enabled();
     root = std::make_unique<ChildrenEventRouter>(rack.children(), managers, routing);
-    sink.set_route(root.get(), [this](EventScope event) { root->dispatch(0, std::move(event)); });
+    sink.set_route(root.get(), [this](EventScope event) {
+        if (routing.history)
+            routing.history->record(EventHistory::Hop::entered, {}, nullptr, *event);
+        root->dispatch(0, std::move(event));
+    });
+    QObject::connect(root.get(), &ChildrenEventRouter::event_returned, &sink,
+                     [this](const EventScope& event) {
+                         if (routing.history)
+                             routing.history->record(EventHistory::Hop::reached_end, {}, nullptr, *event);
+                     });
     QObject::connect(&rack, &model::Rack::is_enabled_changed, &sink,
                      [this](bool is_enabled) { routing.enabled = is_enabled; });
     QObject::connect(&rack, &model::Rack::name_changed, &sink,
@@ -49,5 +58,17 @@ const QUuid& RackManager::id() const { return impl_->id; }
 model::Rack& RackManager::rack() const { return impl_->rack; }
 EventSink& RackManager::sink() const { return impl_->sink; }
 const QByteArray& RackManager::name_utf8() const { return impl_->name; }
+EventHistory* RackManager::history() const { return impl_->history.get(); }
+
+void RackManager::set_history_on(bool on)
+{
+    if (on == bool(impl_->history))
+        return;
+    // The routers stop reading the pointer before the history it points to goes.
+    impl_->routing.history = nullptr;
+    impl_->history.reset(on ? new EventHistory : nullptr);
+    impl_->routing.history = impl_->history.get();
+    emit history_toggled(on);
+}
 
 } // namespace luma::engine

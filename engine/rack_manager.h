@@ -1,7 +1,8 @@
 // RackManager: the running side of one rack (the object behind luma_rack): its sink, its
 // enabled flag and name as the engine sees them, and the router tree over its nodes.
-// Main thread. Owns the sink and the routers; the model rack and the manager map must
-// outlive it.
+// Main thread. Owns the sink, the routers and, while it is on, the rack's event history; the
+// model rack and the manager map must outlive it.
+// Signal: history_toggled(on) after the history was switched on or off.
 #pragma once
 
 #include "children_event_router.h"
@@ -31,11 +32,19 @@ public:
     // The rack's name as UTF-8, NUL-terminated; valid until the rack is renamed.
     const QByteArray& name_utf8() const;
 
+    // The rack's event history, null while it is off (the default: recording costs time on
+    // every hop). Switching it off forgets what it held.
+    EventHistory* history() const;
+    void set_history_on(bool on);
+
     // Whether rack is a rack manager that still exists. Plugins keep rack handles from their
     // pages; a rack removed before the page is built again leaves such a handle dangling.
     static bool exists(const RackManager* rack);
 
     class Impl;
+
+signals:
+    void history_toggled(bool on);
 
 private:
     std::unique_ptr<Impl> impl_;

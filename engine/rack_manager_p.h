@@ -14,6 +14,7 @@ public:
     EventSink sink;
     RackRouting routing;
     QByteArray name;
+    std::unique_ptr<EventHistory> history;
     // Made after the routing state it shares, destroyed before it.
     std::unique_ptr<ChildrenEventRouter> root;
 };

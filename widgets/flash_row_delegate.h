@@ -1,5 +1,6 @@
-// FlashRowDelegate: the rack tree's item delegate: lights a node's row up for 500 ms when
-// the node received an event (from the top edge) or sent one on (from the bottom edge).
+// FlashRowDelegate: the item delegate of the rack tree and the racks list: lights a row up
+// for 500 ms when its node (or rack) received an event (from the top edge) or sent one on
+// (from the bottom edge).
 // Main thread. Owns its running animations, one per node and kind; keeps no other state.
 // Signal: request_repaint on every step of an animation.
 #pragma once

@@ -50,8 +50,11 @@ QString NodePanelViewModel::title() const
         return tr_args("NodePanel.Title.NotLoaded.%1", {manager->node().impl_id()});
     const QString& name = instance->instance_name();
     const QString& kind = instance->definition().name;
-    return name == kind ? tr_args("NodePanel.Title.%1", {name})
-                        : tr_args("NodePanel.Title.%1.%2", {name, kind});
+    // A kind that names an instance only once it is set up shows its own name meanwhile,
+    // not an empty name followed by the kind in brackets.
+    if (name.isEmpty() || name == kind)
+        return tr_args("NodePanel.Title.%1", {kind});
+    return tr_args("NodePanel.Title.%1.%2", {name, kind});
 }
 
 QWidget* NodePanelViewModel::config_panel() const

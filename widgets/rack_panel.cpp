@@ -9,8 +9,14 @@
 #include "texts.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QStringListModel>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -21,7 +27,9 @@
 namespace luma::widgets {
 
 RackPanel::RackPanel(RackPanelViewModel& model, QWidget* parent)
-    : PanelFrame(parent), model_(model), add_(new QToolButton), view_(new QTreeView),
+    : PanelFrame(parent), model_(model), add_(new QToolButton), history_button_(new QToolButton),
+      clear_history_(new QToolButton), view_(new QTreeView), history_view_(new QListView),
+      history_lines_(new QStringListModel(this)),
       items_(new RackItemModel(model, this)),
       delegate_(new FlashRowDelegate([this](const QModelIndex& index) { return items_->node_at(index); }, this)),
       servers_(new EditServers(*view_, this))
@@ -37,9 +45,48 @@ RackPanel::RackPanel(RackPanelViewModel& model, QWidget* parent)
     add_->setMenu(add_node_menu(tr_text("Action.AddNode"), [this](const QString& kind) {
         select(model_.add_node({}, kind));
     }));
-    layout->addWidget(add_, 0, Qt::AlignLeft);
-    layout->addWidget(view_, 1);
+    history_button_->setText(tr_text("RackPanel.History"));
+    history_button_->setToolTip(tr_text("RackPanel.History.Tip"));
+    history_button_->setCheckable(true);
+    clear_history_->setText(tr_text("RackPanel.History.Clear"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(add_);
+    buttons->addStretch(1);
+    buttons->addWidget(clear_history_);
+    buttons->addWidget(history_button_);
+    layout->addLayout(buttons);
+    auto* split = new QSplitter(Qt::Vertical);
+    split->setChildrenCollapsible(false);
+    split->addWidget(view_);
+    split->addWidget(history_view_);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    layout->addWidget(split, 1);
     set_content(body);
+
+    history_view_->setModel(history_lines_);
+    history_view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    history_view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Long lines wrap rather than lose their end, where the event's values are.
+    history_view_->setWordWrap(true);
+    history_view_->setTextElideMode(Qt::ElideNone);
+    history_view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    history_view_->setResizeMode(QListView::Adjust);
+    connect(history_button_, &QToolButton::toggled, &model, &RackPanelViewModel::set_history_on);
+    connect(clear_history_, &QToolButton::clicked, &model, &RackPanelViewModel::clear_history);
+    connect(&model, &RackPanelViewModel::history_toggled, this, &RackPanel::show_history);
+    connect(&model, &RackPanelViewModel::history_changed, this, [this] {
+        // Follow new entries while the user is at the bottom; stay put while they read.
+        const QScrollBar* bar = history_view_->verticalScrollBar();
+        const bool following = bar->value() == bar->maximum();
+        QStringList lines = model_.history_lines();
+        if (lines.isEmpty())
+            lines << tr_text("RackPanel.History.Empty");
+        history_lines_->setStringList(lines);
+        if (following)
+            history_view_->scrollToBottom();
+    });
+    show_history();
 
     view_->setModel(items_);
     view_->setHeaderHidden(true);
@@ -110,6 +157,15 @@ void RackPanel::select(const QUuid& node)
         return;
     view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect
                                                         | QItemSelectionModel::Rows);
+}
+
+void RackPanel::show_history()
+{
+    const bool on = model_.history_on();
+    const QSignalBlocker quiet(history_button_);
+    history_button_->setChecked(on);
+    clear_history_->setVisible(on);
+    history_view_->setVisible(on);
 }
 
 void RackPanel::open_current()

@@ -1,7 +1,8 @@
 // RackPanel: the middle panel of the main window: the always expanded node tree of the
 // selected rack, with its context menu (edit, add inside, replace, clipboard), clipboard
 // ("application/x-luma-node-list-xml"), drag and drop of nodes, the flash of rows whose
-// node handled an event, and the Edit-menu servers. Main thread. Borrows its view model;
+// node handled an event, the rack's event history below the tree while it is on, and the
+// Edit-menu servers. Main thread. Borrows its view model;
 // owns its widgets, item model and delegate.
 #pragma once
 
@@ -9,7 +10,9 @@
 
 #include <QUuid>
 
+class QListView;
 class QMenu;
+class QStringListModel;
 class QToolButton;
 class QTreeView;
 
@@ -31,6 +34,8 @@ public:
     RackPanelViewModel& model() const { return model_; }
     QToolButton& add_button() const { return *add_; }
     QTreeView& view() const { return *view_; }
+    QToolButton& history_button() const { return *history_button_; }
+    QListView& history_view() const { return *history_view_; }
     RackItemModel& item_model() const { return *items_; }
     FlashRowDelegate& delegate() const { return *delegate_; }
     EditServers& edit_servers() const { return *servers_; }
@@ -51,10 +56,15 @@ private:
     QMenu* add_node_menu(const QString& title, std::function<void(const QString&)> chosen);
     void select(const QUuid& node);
     void open_current();
+    void show_history();
 
     RackPanelViewModel& model_;
     QToolButton* add_;
+    QToolButton* history_button_;
+    QToolButton* clear_history_;
     QTreeView* view_;
+    QListView* history_view_;
+    QStringListModel* history_lines_;
     RackItemModel* items_;
     FlashRowDelegate* delegate_;
     EditServers* servers_;

@@ -30,6 +30,8 @@ public:
 
     const QUuid& id() const { return id_; }
     const QUuid& parent_id() const { return parent_; }
+    // After a move to another list.
+    void set_parent_id(const QUuid& parent) { parent_ = parent; }
     const model::Children& children() const { return children_; }
     engine::NodeManager* manager() const { return manager_; }
 

@@ -1,5 +1,6 @@
 #include "rack_panel_view_model.h"
 
+#include "event_history_text.h"
 #include "panel_commands.h"
 #include "rack_panel_node_view_model.h"
 #include "texts.h"
@@ -9,6 +10,7 @@
 #include "engine/node_manager.h"
 #include "engine/node_registry.h"
 #include "engine/project_manager.h"
+#include "engine/rack_manager.h"
 #include "model/project.h"
 #include "project/project_file.h"
 
@@ -18,6 +20,11 @@ RackPanelViewModel::RackPanelViewModel(engine::CommandManager& commands,
                                        const engine::NodeRegistry& registry, QObject* parent)
     : QObject(parent), commands_(commands), registry_(registry)
 {
+    // A busy rack records thousands of hops a second; the list follows at a pace a user
+    // can read and a view can draw.
+    history_delay_.setSingleShot(true);
+    history_delay_.setInterval(history_delay_ms);
+    connect(&history_delay_, &QTimer::timeout, this, &RackPanelViewModel::history_changed);
 }
 
 RackPanelViewModel::~RackPanelViewModel() = default;
@@ -54,6 +61,7 @@ void RackPanelViewModel::set_rack(const QUuid& rack)
     if (was_enabled != is_enabled())
         emit is_enabled_changed();
     emit title_changed();
+    watch_history();
 }
 
 QString RackPanelViewModel::title() const
@@ -105,9 +113,12 @@ void RackPanelViewModel::watch_row(RackPanelNodeViewModel& row)
     auto adding = std::make_shared<int>(-1);
     connect(&row, &Row::before_child_added, this, [this, id, adding](int index) {
         *adding = index;
-        emit before_node_child_added(id, index);
+        if (external_move_.isNull())
+            emit before_node_child_added(id, index);
     });
     connect(&row, &Row::child_added, this, [this, id, adding, &row] {
+        if (!external_move_.isNull())
+            return;
         add_rows(row.children().at(size_t(*adding)), id);
         emit node_child_added();
     });
@@ -117,12 +128,40 @@ void RackPanelViewModel::watch_row(RackPanelNodeViewModel& row)
     connect(&row, &Row::child_moved, this, &RackPanelViewModel::node_child_moved);
     auto removing = std::make_shared<QUuid>();
     connect(&row, &Row::before_child_removed, this, [this, id, removing, &row](int index) {
+        if (!external_move_.isNull())
+            return;
         *removing = row.children().at(size_t(index));
         emit before_node_child_removed(id, index);
     });
     connect(&row, &Row::child_removed, this, [this, removing] {
+        if (!external_move_.isNull())
+            return;
         emit node_child_removed();
         drop_rows(*removing);
+    });
+    watch_moves(row);
+}
+
+void RackPanelViewModel::watch_moves(RackPanelNodeViewModel& row)
+{
+    // A move between two lists is a removal and an insertion in the model; the rows see one
+    // move, so the moved row keeps its row objects, its place in the view and its selection.
+    const QUuid id = row.id();
+    using Row = RackPanelNodeViewModel;
+    connect(&row, &Row::external_move_emitted, this,
+            [this, id, &row](int src_index, const QUuid& dest_parent, int dest_index) {
+                const QUuid moving = row.children().at(size_t(src_index));
+                if (!rows_.contains(moving) || !rows_.contains(dest_parent))
+                    return;
+                external_move_ = moving;
+                emit before_node_child_moved(id, src_index, dest_parent, dest_index);
+            });
+    connect(&row, &Row::external_move_received, this, [this, id] {
+        const QUuid moved = std::exchange(external_move_, QUuid());
+        if (RackPanelNodeViewModel* moved_row = rows_.value(moved)) {
+            moved_row->set_parent_id(id);
+            emit node_child_moved();
+        }
     });
 }
 
@@ -250,6 +289,64 @@ void RackPanelViewModel::open_node(const QUuid& node)
 {
     if (rows_.contains(node) && !node.isNull())
         emit node_opened(node);
+}
+
+engine::RackManager* RackPanelViewModel::shown_rack_manager() const
+{
+    // No rack is shown while the project manager goes away, so it is not asked then.
+    return manager_ && !rack_.isNull() ? manager_->rack_manager(rack_) : nullptr;
+}
+
+bool RackPanelViewModel::history_on() const
+{
+    const engine::RackManager* rack = shown_rack_manager();
+    return rack && rack->history();
+}
+
+void RackPanelViewModel::set_history_on(bool on)
+{
+    if (engine::RackManager* rack = shown_rack_manager())
+        rack->set_history_on(on);
+}
+
+void RackPanelViewModel::watch_history()
+{
+    for (const QMetaObject::Connection& connection : std::as_const(history_connections_))
+        disconnect(connection);
+    history_connections_.clear();
+    history_delay_.stop();
+    engine::RackManager* rack = shown_rack_manager();
+    if (rack) {
+        history_connections_ << connect(rack, &engine::RackManager::history_toggled, this,
+                                        &RackPanelViewModel::watch_history);
+    }
+    if (engine::EventHistory* history = rack ? rack->history() : nullptr) {
+        history_connections_ << connect(history, &engine::EventHistory::recorded, this, [this] {
+            if (!history_delay_.isActive())
+                history_delay_.start();
+        });
+    }
+    emit history_toggled();
+    emit history_changed();
+}
+
+QStringList RackPanelViewModel::history_lines() const
+{
+    const engine::RackManager* rack = shown_rack_manager();
+    const engine::EventHistory* history = rack ? rack->history() : nullptr;
+    QStringList lines;
+    if (!history)
+        return lines;
+    for (const engine::EventHistory::Entry& entry : history->entries())
+        lines << history_line(entry);
+    return lines;
+}
+
+void RackPanelViewModel::clear_history()
+{
+    const engine::RackManager* rack = shown_rack_manager();
+    if (engine::EventHistory* history = rack ? rack->history() : nullptr)
+        history->clear();
 }
 
 void RackPanelViewModel::focus(const QUuid& node)

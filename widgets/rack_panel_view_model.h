@@ -9,10 +9,13 @@
 // before_node_child_added(parent, index)/node_child_added,
 // before_node_child_moved(src_parent, src_index, dest_parent, dest_index)/node_child_moved and
 // before_node_child_removed(parent, index)/node_child_removed around changes of the tree
-// (a move between two lists comes as a removal and an addition).
+// (a move between two lists comes as one move, so the view keeps the row and its selection);
+// history_toggled when the shown rack's event history was switched on or off (or another
+// rack is shown); history_changed, at most every history_delay_ms, when it has new entries.
 #pragma once
 
 #include <QByteArray>
+#include <QTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -26,6 +29,7 @@ class CommandManager;
 class NodeManager;
 class NodeRegistry;
 class ProjectManager;
+class RackManager;
 struct NodeDefinition;
 } // namespace luma::engine
 
@@ -76,6 +80,14 @@ public:
     void open_node(const QUuid& node);
     void focus(const QUuid& node);
 
+    // The shown rack's event history: whether it is on, switching it, and its entries as
+    // lines a user can read, oldest first.
+    bool history_on() const;
+    void set_history_on(bool on);
+    QStringList history_lines() const;
+    void clear_history();
+    static constexpr int history_delay_ms = 100;
+
 signals:
     void node_opened(const QUuid& node);
     void is_enabled_changed();
@@ -94,12 +106,17 @@ signals:
     void node_child_moved();
     void before_node_child_removed(const QUuid& parent, int index);
     void node_child_removed();
+    void history_toggled();
+    void history_changed();
 
 private:
     void clear_rows();
     void add_rows(const QUuid& top, const QUuid& parent);
     void drop_rows(const QUuid& top);
     void watch_row(RackPanelNodeViewModel& row);
+    void watch_moves(RackPanelNodeViewModel& row);
+    void watch_history();
+    engine::RackManager* shown_rack_manager() const;
 
     engine::CommandManager& commands_;
     const engine::NodeRegistry& registry_;
@@ -107,6 +124,10 @@ private:
     QUuid rack_;
     QList<QMetaObject::Connection> rack_connections_;
     QHash<QUuid, RackPanelNodeViewModel*> rows_;
+    // The node moving between two lists, from the source's announcement to the arrival.
+    QUuid external_move_;
+    QList<QMetaObject::Connection> history_connections_;
+    QTimer history_delay_;
 };
 
 } // namespace luma::widgets

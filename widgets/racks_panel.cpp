@@ -2,6 +2,7 @@
 
 #include "clipboard_document.h"
 #include "edit_servers.h"
+#include "flash_row_delegate.h"
 #include "racks_item_model.h"
 #include "racks_panel_view_model.h"
 #include "texts.h"
@@ -21,7 +22,12 @@ namespace luma::widgets {
 RacksPanel::RacksPanel(RacksPanelViewModel& model, QWidget* parent)
     : PanelFrame(parent), model_(model), search_(new QLineEdit), add_(new QToolButton),
       view_(new QTreeView), items_(new RacksItemModel(model, this)),
-      proxy_(new QSortFilterProxyModel(this)), servers_(new EditServers(*view_, this))
+      proxy_(new QSortFilterProxyModel(this)), servers_(new EditServers(*view_, this)),
+      delegate_(new FlashRowDelegate(
+          [this](const QModelIndex& index) {
+              return model_.rack_id(proxy_->mapToSource(index).row());
+          },
+          this))
 {
     setObjectName(QStringLiteral("RacksPanel"));
     set_title(tr_text("RacksPanel.Title"));
@@ -54,6 +60,7 @@ RacksPanel::RacksPanel(RacksPanelViewModel& model, QWidget* parent)
     view_->setDragDropOverwriteMode(false);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    view_->setItemDelegate(delegate_);
 
     connect(search_, &QLineEdit::textChanged, proxy_, &QSortFilterProxyModel::setFilterFixedString);
     connect(add_, &QToolButton::clicked, this, &RacksPanel::add_rack);
@@ -63,6 +70,13 @@ RacksPanel::RacksPanel(RacksPanelViewModel& model, QWidget* parent)
     connect(view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &RacksPanel::open_current);
     connect(&model, &RacksPanelViewModel::focus_rack, this, &RacksPanel::focus_row);
+    connect(&model, &RacksPanelViewModel::rack_triggered, this, [this](int index, int trigger_id) {
+        const auto kind = trigger_id == FlashRowDelegate::emitted ? FlashRowDelegate::emitted
+                                                                  : FlashRowDelegate::triggered;
+        delegate_->flash(model_.rack_id(index), kind);
+    });
+    connect(delegate_, &FlashRowDelegate::request_repaint, view_->viewport(),
+            qOverload<>(&QWidget::update));
     connect(&model, &RacksPanelViewModel::is_enabled_changed, this,
             [this] { setEnabled(model_.is_enabled()); });
     setEnabled(model.is_enabled());

@@ -15,6 +15,7 @@ class QTreeView;
 namespace luma::widgets {
 
 class EditServers;
+class FlashRowDelegate;
 class RacksItemModel;
 class RacksPanelViewModel;
 
@@ -33,6 +34,7 @@ public:
     RacksItemModel& item_model() const { return *items_; }
     QSortFilterProxyModel& proxy() const { return *proxy_; }
     EditServers& edit_servers() const { return *servers_; }
+    FlashRowDelegate& delegate() const { return *delegate_; }
 
     // The selected racks' rows in the full list, in selection order.
     QList<int> selected_rows() const;
@@ -59,6 +61,7 @@ private:
     RacksItemModel* items_;
     QSortFilterProxyModel* proxy_;
     EditServers* servers_;
+    FlashRowDelegate* delegate_;
 };
 
 } // namespace luma::widgets

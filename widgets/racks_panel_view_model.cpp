@@ -6,6 +6,7 @@
 #include "engine/command_manager.h"
 #include "engine/model_commands.h"
 #include "engine/project_manager.h"
+#include "engine/rack_manager.h"
 #include "model/project.h"
 #include "project/project_file.h"
 
@@ -32,10 +33,15 @@ void RacksPanelViewModel::set_project(engine::ProjectManager* manager)
     connections_.clear();
     watched_.clear();
     project_ = nullptr;
+    manager_ = nullptr;
     emit racks_unloaded();
     if (project) {
         emit before_racks_loaded(int(project->profile().size()));
         project_ = project;
+        manager_ = manager;
+        // Rack managers come and go with undo; each new one is watched again.
+        connections_ << connect(manager, &engine::ProjectManager::rack_added, this,
+                                &RacksPanelViewModel::watch_triggers);
         model::Profile& profile = project->profile();
         connections_ << connect(&profile, &model::Profile::before_rack_added, this,
                                 [this](const QUuid&, size_t index) { emit before_rack_added(int(index)); });
@@ -52,8 +58,10 @@ void RacksPanelViewModel::set_project(engine::ProjectManager* manager)
                                 [this](size_t from, size_t to) { emit before_rack_moved(int(from), int(to)); });
         connections_ << connect(&profile, &model::Profile::rack_moved, this,
                                 [this](size_t, size_t) { emit rack_moved(); });
-        for (const QUuid& id : profile.rack_ids())
+        for (const QUuid& id : profile.rack_ids()) {
             watch_rack(id);
+            watch_triggers(id);
+        }
         emit racks_loaded();
     }
     if (was_enabled != is_enabled())
@@ -74,6 +82,16 @@ void RacksPanelViewModel::watch_rack(const QUuid& id)
         if (const int index = index_of(id); index >= 0)
             emit rack_is_enabled_changed(index);
     });
+}
+
+void RacksPanelViewModel::watch_triggers(const QUuid& id)
+{
+    if (engine::RackManager* rack = manager_->rack_manager(id)) {
+        connections_ << connect(&rack->sink(), &engine::EventSink::event_received, this, [this, id] {
+            if (const int index = index_of(id); index >= 0)
+                emit rack_triggered(index, 0);
+        });
+    }
 }
 
 int RacksPanelViewModel::rack_count() const

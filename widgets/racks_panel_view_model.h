@@ -2,8 +2,8 @@
 // every edit of that list as one command. Main thread. Borrows the command manager and the
 // project manager (the main view model sets it on every project change).
 // Signals (in this order): is_enabled_changed when a project came or went; focus_rack(index)
-// when the panel should select that row; rack_triggered(index, trigger_id) for racks that
-// handled an event; before_racks_unloaded(count)/racks_unloaded and
+// when the panel should select that row; rack_triggered(index, trigger_id) when an event
+// entered the rack through its own sink (trigger_id 0, the flash of a received event); before_racks_unloaded(count)/racks_unloaded and
 // before_racks_loaded(count)/racks_loaded around a project change; before_rack_added(index)/
 // rack_added(index), before_rack_removed(index)/rack_removed(index) and
 // before_rack_moved(from, to)/rack_moved around changes of the rack order;
@@ -83,8 +83,10 @@ signals:
 
 private:
     void watch_rack(const QUuid& id);
+    void watch_triggers(const QUuid& id);
 
     engine::CommandManager& commands_;
+    engine::ProjectManager* manager_ = nullptr;
     model::Project* project_ = nullptr;
     QList<QMetaObject::Connection> connections_;
     // Racks whose signals are connected (a removed rack keeps them for its undo).

@@ -56,6 +56,10 @@ private slots:
     void rack_handle_name_and_sink();
     void destroying_managers_releases_queued_events();
     void deep_chains_route_and_go_without_recursion();
+    void history_follows_every_hop();
+    void history_is_bounded_and_holds_no_event();
+    void history_cuts_long_values_data();
+    void history_cuts_long_values();
 };
 
 void TestRouting::skips_members_without_instance_or_input()
@@ -357,6 +361,106 @@ void TestRouting::deep_chains_route_and_go_without_recursion()
     small_stack.start();
     QVERIFY(small_stack.wait(60000));
     QVERIFY(done);
+}
+
+namespace {
+
+// The history as "hop:node" lines, node named as the rig named it.
+QStringList history_lines(const Rig& rig)
+{
+    static const char* const hops[] = {"entered", "received", "children", "returned",
+                                       "passed on", "end", "dropped"};
+    QStringList lines;
+    for (const EventHistory::Entry& entry : rig.rack_manager->history()->entries()) {
+        const QString node = entry.node.isNull() ? QString() : rig.manager(entry.node).objectName();
+        lines << QString::fromLatin1(hops[int(entry.hop)]) + ":" + node;
+    }
+    return lines;
+}
+
+} // namespace
+
+void TestRouting::history_follows_every_hop()
+{
+    Rig rig;
+    const QUuid parent = rig.add("P", "test.down");
+    rig.add("C", "test.pass", parent);
+    rig.add("Next", "test.pass");
+    rig.make_rack_manager();
+    QVERIFY(!rig.rack_manager->history()); // off until the user asks
+    QSignalSpy toggled(rig.rack_manager.get(), &RackManager::history_toggled);
+    rig.rack_manager->set_history_on(true);
+    QCOMPARE(toggled.count(), 1);
+
+    const EventScope event = rig.post(rig.rack_manager->sink(), "e1");
+    settle();
+    QCOMPARE(history_lines(rig),
+             QStringList({"entered:", "received:P", "children:P", "received:C", "passed on:C",
+                          "returned:P", "passed on:P", "received:Next", "passed on:Next",
+                          "end:"}));
+    const EventHistory::Entry& first = rig.rack_manager->history()->entries().at(1);
+    QCOMPARE(first.event, QStringLiteral("{id: e1}"));
+    QCOMPARE(first.kind_name, rig.manager(parent).instance()->definition().name);
+    QVERIFY(released(event));
+
+    rig.rack_manager->history()->clear();
+    rig.project.rack(rig.rack_id)->set_is_enabled(false);
+    rig.post(rig.rack_manager->sink(), "e2");
+    settle();
+    QCOMPARE(history_lines(rig), QStringList({"entered:", "dropped:"}));
+
+    rig.rack_manager->set_history_on(false);
+    QVERIFY(!rig.rack_manager->history());
+    QCOMPARE(toggled.count(), 2);
+    rig.project.rack(rig.rack_id)->set_is_enabled(true);
+    rig.log.clear();
+    rig.post(rig.rack_manager->sink(), "e3"); // routing goes on without a history
+    settle();
+    QCOMPARE(rig.log, QStringList({"P:event:e3", "C:event:e3", "P:returned:e3", "Next:event:e3"}));
+}
+
+void TestRouting::history_is_bounded_and_holds_no_event()
+{
+    Rig rig;
+    rig.add("A", "test.pass");
+    rig.make_rack_manager();
+    rig.rack_manager->set_history_on(true);
+    const EventHistory& history = *rig.rack_manager->history();
+    std::vector<EventScope> events;
+    for (int i = 0; i < 200; ++i)
+        events.push_back(rig.post(rig.rack_manager->sink(), QByteArray::number(i).constData()));
+    settle();
+    // 800 hops went by and only the newest stayed. The events travel side by side (all 200
+    // enter and reach A before the first one is passed on), so the newest 300 entries are
+    // the "passed on"/"end" pairs of events 50 to 199.
+    QCOMPARE(history.entries().size(), EventHistory::default_capacity);
+    QCOMPARE(history.entries().back().event, QStringLiteral("{id: 199}"));
+    QCOMPARE(history.entries().front().hop, EventHistory::Hop::passed_on);
+    QCOMPARE(history.entries().front().event, QStringLiteral("{id: 50}"));
+    for (const EventScope& event : events)
+        QVERIFY(released(event));
+}
+
+void TestRouting::history_cuts_long_values_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("shown");
+    const QByteArray fits(EventHistory::value_limit, 'a');
+    QTest::newRow("fits") << fits << QString::fromLatin1(fits);
+    QTest::newRow("one byte over") << fits + "b" << QString::fromLatin1(fits) + QChar(0x2026);
+    // A two-byte character straddling the limit goes whole, never half.
+    const QByteArray straddling = QByteArray(EventHistory::value_limit - 1, 'a') + "\xc3\xa9";
+    QTest::newRow("character at the limit")
+        << straddling << QString::fromLatin1(straddling.first(EventHistory::value_limit - 1)) + QChar(0x2026);
+}
+
+void TestRouting::history_cuts_long_values()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, shown);
+    Event event;
+    event.set("text", value);
+    QCOMPARE(describe_event(event), "{text: " + shown + "}");
 }
 
 QTEST_MAIN(TestRouting)

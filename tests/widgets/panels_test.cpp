@@ -5,10 +5,12 @@
 #include "panels_test.h"
 
 #include "engine/command_manager.h"
+#include "engine/handles.h"
 #include "engine/model_commands.h"
 #include "engine/node_manager.h"
 #include "engine/node_registry.h"
 #include "engine/project_manager.h"
+#include "engine/rack_manager.h"
 #include "model/id_mapper.h"
 #include "model/project.h"
 #include "pluginhost/host_plugin.h"
@@ -34,10 +36,12 @@
 #include <QDir>
 #include <QFont>
 #include <QHBoxLayout>
+#include <QListView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -62,6 +66,13 @@ void* create_instance(luma_node* node)
     return node;
 }
 
+// "io.test.pass" passes every event on to its next sibling.
+void pass_on(void* instance, luma_event* event)
+{
+    luma_event_post(luma_node_parent_sink(static_cast<luma_node*>(instance)), event);
+    luma_event_destroy(event);
+}
+
 void name_of(void* instance, char* buffer)
 {
     const QByteArray name = reported_names().value(instance, "Named");
@@ -74,6 +85,7 @@ struct Rig {
         luma_load load = registry.start_load(plugin_info());
         add(load, "io.test.named", "Named", name_of);
         add(load, "io.test.plain", "Plain", nullptr);
+        add(load, "io.test.pass", "Pass", name_of, pass_on);
         registry.commit(load);
         manager = std::make_unique<engine::ProjectManager>(project, registry, commands);
         racks.numbered_name = [](int n) { return QStringLiteral("Rack %1").arg(n); };
@@ -88,7 +100,8 @@ struct Rig {
         info.name = "io.test";
         return info;
     }
-    void add(luma_load& load, const char* id, const char* name, void (*names)(void*, char*))
+    void add(luma_load& load, const char* id, const char* name, void (*names)(void*, char*),
+             void (*on_event)(void*, luma_event*) = nullptr)
     {
         luma_node_def def{};
         def.id = id;
@@ -96,6 +109,7 @@ struct Rig {
         def.category = "Actions";
         def.create = create_instance;
         def.name_of = names;
+        def.on_event = on_event;
         registry.register_node(load, def);
     }
     QUuid add_rack(const QString& name)
@@ -527,11 +541,13 @@ void TestPanels::renaming_a_node_updates_row_and_title()
     QCOMPARE(title.size(), 1);
     QCOMPARE(rig.node.title(), "Scene switch (Named)");
 
-    // A kind that names an instance only once it is set up still gives its row a text.
+    // A kind that names an instance only once it is set up still gives its row and the
+    // node panel a text.
     reported_names().insert(instance->instance(), "");
     instance->refresh_name();
     reported_names().clear();
     QCOMPARE(rig.rack_items.index_of(ids[0]).data().toString(), "Named");
+    QCOMPARE(rig.node.title(), "Named");
 }
 
 void TestPanels::flash_restarts_and_stacks()
@@ -557,6 +573,122 @@ void TestPanels::flash_restarts_and_stacks()
     QTRY_VERIFY(!delegate.animation(node, Kind::triggered));
     QTRY_VERIFY(!delegate.animation(node, Kind::emitted));
     QVERIFY(repaint.size() > 2);
+}
+
+void TestPanels::moves_between_lists_keep_rows_and_selection()
+{
+    Rig rig;
+    const QList<QUuid> ids = rig.rack_with_tree(); // a(b(c), d)
+    widgets::RackPanel panel(rig.rack);
+    QAbstractItemModelTester tester(&panel.item_model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy moved(&panel.item_model(), &QAbstractItemModel::rowsMoved);
+    QSignalSpy removed(&panel.item_model(), &QAbstractItemModel::rowsRemoved);
+    panel.view().selectionModel()->select(panel.item_model().index_of(ids[2]),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+
+    // c from under b to the top level, then back by undo: each a move the view sees as one.
+    rig.rack.move_nodes({{ids[1], 0}}, {}, 1);
+    QCOMPARE(rig.rack.place_of(ids[2]), std::make_pair(QUuid(), 1));
+    QCOMPARE(moved.size(), 1);
+    QCOMPARE(removed.size(), 0);
+    QCOMPARE(panel.selected_nodes(), QList<QUuid>{ids[2]});
+    QCOMPARE(shown_tree(panel.item_model()), held_tree(rig.project, rig.rack.rack()));
+    rig.commands.undo();
+    QCOMPARE(rig.rack.place_of(ids[2]), std::make_pair(ids[1], 0));
+    QCOMPARE(moved.size(), 2);
+    QCOMPARE(panel.selected_nodes(), QList<QUuid>{ids[2]});
+    QCOMPARE(panel.item_model().parent(panel.item_model().index_of(ids[2])),
+             panel.item_model().index_of(ids[1]));
+
+    // A subtree goes with its row: b (with c) under d keeps c's row and selection too.
+    rig.rack.move_nodes({{ids[0], 0}}, ids[3], 0);
+    QCOMPARE(rig.rack.place_of(ids[1]), std::make_pair(ids[3], 0));
+    QCOMPARE(panel.selected_nodes(), QList<QUuid>{ids[2]});
+    QCOMPARE(removed.size(), 0);
+    QCOMPARE(shown_tree(panel.item_model()), held_tree(rig.project, rig.rack.rack()));
+}
+
+void TestPanels::history_tells_what_happened_to_an_event()
+{
+    Rig rig;
+    const QUuid first_rack = rig.add_rack("Chat");
+    rig.rack.set_rack(first_rack);
+    const QUuid pass = rig.rack.add_node({}, "io.test.pass");
+    reported_names()[rig.manager->node_manager(pass)->instance()->instance()] = "message is !scene";
+    rig.manager->node_manager(pass)->instance()->refresh_name();
+    widgets::RackPanel panel(rig.rack);
+    panel.resize(400, 500);
+    panel.show();
+    QVERIFY(!panel.history_view().isVisible()); // off until asked for
+    QVERIFY(!rig.manager->rack_manager(first_rack)->history());
+
+    panel.history_button().click();
+    QVERIFY(rig.rack.history_on());
+    QVERIFY(panel.history_view().isVisible());
+    luma_event* event = luma_event_create();
+    luma_event_set(event, "user", "ann");
+    luma_event_set(event, "message", "hi");
+    luma_event_post(luma_rack_sink(engine::to_handle(rig.manager->rack_manager(first_rack))), event);
+    luma_event_destroy(event);
+    const QString seen = "{user: ann, message: hi}";
+    const QStringList expected{"The rack received " + seen,
+                               "Pass 'message is !scene' received " + seen,
+                               "Pass 'message is !scene' passed " + seen + " on",
+                               "The event " + seen + " reached the end of the rack"};
+    auto shown_lines = [&panel] {
+        QStringList lines;
+        const QAbstractItemModel& model = *panel.history_view().model();
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QString line = model.index(row, 0).data().toString();
+            // "HH:mm:ss.zzz" and two spaces before each line.
+            lines << (QRegularExpression("^\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  ").match(line).hasMatch()
+                          ? line.mid(14) : "no time: " + line);
+        }
+        return lines;
+    };
+    QTRY_COMPARE(shown_lines(), expected);
+
+    // Each rack has its own switch; another rack shows its own (off) state.
+    const QUuid second_rack = rig.add_rack("Other");
+    rig.rack.set_rack(second_rack);
+    QVERIFY(!panel.history_button().isChecked());
+    QVERIFY(panel.history_view().isHidden());
+    rig.rack.set_rack(first_rack);
+    QVERIFY(panel.history_button().isChecked());
+    QCOMPARE(shown_lines(), expected);
+
+    // Closing the project switches every history off.
+    rig.rack.set_project(nullptr);
+    rig.racks.set_project(nullptr);
+    rig.node.set_project(nullptr);
+    rig.manager = std::make_unique<engine::ProjectManager>(rig.project, rig.registry, rig.commands);
+    rig.rack.set_project(rig.manager.get());
+    rig.rack.set_rack(first_rack);
+    QVERIFY(!rig.rack.history_on());
+    QVERIFY(!panel.history_button().isChecked());
+}
+
+void TestPanels::racks_flash_when_an_event_enters()
+{
+    Rig rig;
+    rig.add_rack("A");
+    const QUuid b = rig.add_rack("B");
+    widgets::RacksPanel panel(rig.racks);
+    QSignalSpy triggered(&rig.racks, &widgets::RacksPanelViewModel::rack_triggered);
+    luma_event* event = luma_event_create();
+    luma_event_post(luma_rack_sink(engine::to_handle(rig.manager->rack_manager(b))), event);
+    luma_event_destroy(event);
+    QTRY_COMPARE(triggered.size(), 1);
+    QCOMPARE(triggered.front(), QVariantList({1, 0}));
+    QVERIFY(panel.delegate().animation(b, widgets::FlashRowDelegate::triggered));
+
+    // A rack made again by undo is watched again.
+    rig.racks.remove_racks({1});
+    rig.commands.undo();
+    event = luma_event_create();
+    luma_event_post(luma_rack_sink(engine::to_handle(rig.manager->rack_manager(b))), event);
+    luma_event_destroy(event);
+    QTRY_COMPARE(triggered.size(), 2);
 }
 
 void TestPanels::selection_follows_opening_and_removal()

@@ -21,6 +21,9 @@ private slots:
     void nodes_of_missing_plugins_stay_usable();
     void renaming_a_node_updates_row_and_title();
     void flash_restarts_and_stacks();
+    void moves_between_lists_keep_rows_and_selection();
+    void history_tells_what_happened_to_an_event();
+    void racks_flash_when_an_event_enters();
     void selection_follows_opening_and_removal();
     void edit_menu_serves_the_focused_panel();
     void random_operations_keep_views_and_project_in_step();
