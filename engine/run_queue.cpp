@@ -58,15 +58,18 @@ void RunQueue::post(EventSink& sink, EventScope event)
     }
     {
         std::lock_guard lock(mutex_);
+        if (inbox_.empty())
+            inbox_filled_.store(true, std::memory_order_release);
         inbox_.push_back({&sink, std::move(event)});
-        inbox_filled_.store(true, std::memory_order_release);
     }
     wake();
 }
 
 void RunQueue::wake()
 {
-    if (!awake_.exchange(true))
+    // Looked at before it is written, so that a thread posting a burst does not keep taking
+    // the flag's cache line away from the main thread.
+    if (!awake_.load(std::memory_order_acquire) && !awake_.exchange(true))
         QCoreApplication::postEvent(this, new QEvent(wake_type()));
 }
 
