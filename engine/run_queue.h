@@ -17,8 +17,8 @@
 // for that turn (a wake-up and a pass of the event dispatcher). Measured on a ten-node rack
 // of built-in kinds fed from another thread, one event at a time: 45,000 events per second
 // with a posted Qt event per hop, 394,000 with hops joining the drain; a burst of 100,000:
-// 103,000 and 272,000 per second. A rack hop costs 0.15-0.23 of a bare posted Qt event with
-// one event in flight and 0.67-0.70 with a thousand, where the nodes' activity signals
+// 103,000 and 272,000 per second. A rack hop costs 0.12-0.28 of a bare posted Qt event with
+// one event in flight and 0.60-0.70 with a thousand, where the nodes' activity signals
 // (triggered, emitted) are most of what is left. The slice of 5 ms keeps timers and input
 // within a third of a 60 Hz frame; the clock is read once per 64 deliveries.
 //
