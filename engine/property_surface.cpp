@@ -1,23 +1,97 @@
 #include "property_surface_p.h"
 
+#include <QTimer>
+
+#include <vector>
+
 namespace luma::engine {
+
+namespace {
+
+// The scheduled rebuilds of every page, run by one 0 ms timer: a project holds a page per
+// node, and a timer object per page would cost more than the rest of the page's state.
+// Rebuilds run in the order they were scheduled; those scheduled while the queue runs wait
+// for the next event-loop pass, as with a timer of their own.
+class RebuildQueue {
+public:
+    static RebuildQueue& instance()
+    {
+        // Never destroyed: pages may outlive the application object, which a timer may not.
+        static auto* queue = new RebuildQueue;
+        return *queue;
+    }
+
+    // slot: where the surface keeps its place in the queue.
+    void schedule(PropertySurface& surface, qsizetype& slot)
+    {
+        slot = qsizetype(queue_.size());
+        queue_.push_back({&surface, &slot});
+        if (!running_ && !timer_.isActive())
+            timer_.start();
+    }
+
+    void cancel(qsizetype& slot)
+    {
+        queue_[size_t(slot)] = {};
+        slot = -1;
+    }
+
+private:
+    RebuildQueue()
+    {
+        timer_.setSingleShot(true);
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { run(); });
+    }
+
+    void run()
+    {
+        running_ = true;
+        const size_t due = queue_.size();
+        // Entries are read by index: a rebuild may schedule (and so grow the queue) or
+        // destroy other pages (which clear their entries).
+        for (size_t i = 0; i < due; ++i) {
+            if (PropertySurface* surface = queue_[i].surface)
+                surface->rebuild();
+        }
+        queue_.erase(queue_.begin(), queue_.begin() + qsizetype(due));
+        for (size_t i = 0; i < queue_.size(); ++i) {
+            if (queue_[i].surface)
+                *queue_[i].slot = qsizetype(i);
+        }
+        running_ = false;
+        if (!queue_.empty())
+            timer_.start();
+    }
+
+    struct Entry {
+        PropertySurface* surface = nullptr; // null once cancelled
+        qsizetype* slot = nullptr;
+    };
+    std::vector<Entry> queue_;
+    QTimer timer_;
+    bool running_ = false;
+};
+
+} // namespace
 
 PropertySurface::PropertySurface(model::PropertyCollection& collection, QString prefix,
                                  QObject* parent)
     : QObject(parent), impl_(std::make_unique<Impl>(collection, std::move(prefix)))
 {
-    impl_->timer.setSingleShot(true);
-    impl_->timer.setInterval(0);
-    connect(&impl_->timer, &QTimer::timeout, this, &PropertySurface::rebuild);
 }
 
-PropertySurface::~PropertySurface() = default;
+PropertySurface::~PropertySurface()
+{
+    if (impl_->scheduled >= 0)
+        RebuildQueue::instance().cancel(impl_->scheduled);
+}
 
 const QString& PropertySurface::prefix() const { return impl_->store.prefix(); }
 const PropertyStore& PropertySurface::store() const { return impl_->store; }
 model::PropertyCollection& PropertySurface::collection() const { return impl_->store.collection(); }
 SurfacePage* PropertySurface::page() const { return impl_->page.get(); }
-bool PropertySurface::rebuild_pending() const { return impl_->timer.isActive(); }
+bool PropertySurface::rebuild_pending() const { return impl_->scheduled >= 0; }
 
 void PropertySurface::set_prefix(const QString& prefix)
 {
@@ -31,13 +105,14 @@ void PropertySurface::set_page(std::unique_ptr<SurfacePage> page)
 
 void PropertySurface::invalidate()
 {
-    if (!impl_->timer.isActive())
-        impl_->timer.start();
+    if (impl_->scheduled < 0)
+        RebuildQueue::instance().schedule(*this, impl_->scheduled);
 }
 
 void PropertySurface::rebuild()
 {
-    impl_->timer.stop();
+    if (impl_->scheduled >= 0)
+        RebuildQueue::instance().cancel(impl_->scheduled);
     if (impl_->page)
         impl_->page->run_pass(*this);
 }

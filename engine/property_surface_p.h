@@ -3,8 +3,6 @@
 
 #include "property_surface.h"
 
-#include <QTimer>
-
 namespace luma::engine {
 
 class PropertySurface::Impl {
@@ -13,8 +11,9 @@ public:
         : store(std::move(prefix), collection) {}
 
     PropertyStore store;
-    QTimer timer; // the scheduled rebuild
     std::unique_ptr<SurfacePage> page;
+    // Its place in the queue of scheduled rebuilds; -1 when none is scheduled.
+    qsizetype scheduled = -1;
 };
 
 } // namespace luma::engine
