@@ -1,13 +1,11 @@
 // Rebuilding a property page whose values did not change: the cost of the pass that runs
 // after every edit, and proof that it creates and writes no widget.
+#include "bench_widgets_main.h"
+
 #include "engine/property_commands.h"
 #include "lui/generate_context.h"
 #include "lui/page.h"
 #include "lui/widget_stats.h"
-
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 
 #include <string>
 
@@ -49,8 +47,8 @@ void BM_RebuildUnchanged(benchmark::State& state)
     QObject::connect(&surface, &engine::PropertySurface::build, [](lui::GenerateContext& context) {
         build_forty(reinterpret_cast<luma_ui*>(&context));
     });
-    surface.rebuild();
-    lui::page_widget(surface)->show();
+    const lui::PageView view = lui::show_page(surface);
+    view.widget()->show();
     QCoreApplication::processEvents();
 
     const lui::WidgetStats before = lui::widget_stats();
@@ -65,15 +63,4 @@ BENCHMARK(BM_RebuildUnchanged)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+LUMA_BENCHMARK_WIDGETS_MAIN();

@@ -22,7 +22,7 @@ SelectField::SelectField(QString id, model::Property& property, const Editing& e
     : Field(std::move(id), &property, editing), combo_(new QComboBox)
 {
     set_widget(combo_);
-    watch_property();
+    watch_property(change_mode);
     connect(combo_, &QComboBox::activated, this, [this](int index) {
         write(model::PropertyValue::integer(options_.values.value(index)));
     });
@@ -36,16 +36,15 @@ void SelectField::set_options(Options options)
         combo_->clear();
         combo_->addItems(options_.texts);
     }
-    // The fallback: the option with the stored value, else the one valued -1, else the
-    // first; with no options at all, -1 and nothing shown.
-    const int32_t stored = stored_int(*property());
-    if (property()->value().kind() == model::ValueKind::Int && options_.values.contains(stored)) {
-        show_value();
-        return;
-    }
-    const int32_t fallback = options_.values.contains(-1) ? -1 : options_.values.value(0, -1);
-    property()->set(model::PropertyValue::integer(fallback));
     show_value();
+}
+
+void apply_select_fallback(model::Property& property, const QList<int32_t>& values)
+{
+    const model::PropertyValue& value = property.value();
+    if (value.kind() == model::ValueKind::Int && values.contains(value.as_int()))
+        return;
+    property.set(model::PropertyValue::integer(values.contains(-1) ? -1 : values.value(0, -1)));
 }
 
 void SelectField::show_value()
@@ -63,7 +62,7 @@ RadioGroupField::RadioGroupField(QString id, model::Property& property, const Ed
 {
     layout_->setContentsMargins(0, 0, 0, 0);
     set_widget(column_);
-    watch_property();
+    watch_property(change_mode);
     connect(group_, &QButtonGroup::idClicked, this,
             [this](int id) { write(model::PropertyValue::integer(id)); });
 }
@@ -109,7 +108,7 @@ ListField::ListField(QString id, model::Property& property, const Editing& editi
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     set_widget(view_);
-    watch_property();
+    watch_property(change_mode);
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (!showing_ && current.isValid())

@@ -22,8 +22,12 @@ struct Options {
     bool operator==(const Options&) const = default;
 };
 
-// Shows the option whose value is stored. The pass falls back when none is (see
-// apply_fallback), so the builder always reads a value one of the options has.
+// What a drop-down stores when no option has the stored value: the option valued -1, else
+// the first; with no options at all, -1 (and nothing is shown). Each pass applies it, with or
+// without widgets, so the builder always reads a value one of the options has.
+void apply_select_fallback(model::Property& property, const QList<int32_t>& values);
+
+// Shows the option whose value is stored (after the pass applied the fallback).
 class SelectField : public Field {
     Q_OBJECT
 public:

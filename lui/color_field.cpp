@@ -1,5 +1,6 @@
 #include "color_field.h"
 
+#include "stored_value.h"
 #include "texts.h"
 #include "widget_stats.h"
 
@@ -33,15 +34,9 @@ ColorField::ColorField(QString id, model::Property& property, const Editing& edi
     button_->setIconSize({16, 16});
     set_widget(row);
     show_value();
-    watch_property();
+    watch_property(change_mode);
     connect(edit_, &QLineEdit::editingFinished, this, &ColorField::take_text);
     connect(button_, &QPushButton::clicked, this, &ColorField::choose);
-}
-
-model::Color ColorField::color() const
-{
-    const model::PropertyValue& value = property()->value();
-    return value.kind() == model::ValueKind::Color ? value.as_color() : model::Color{};
 }
 
 void ColorField::take_text()
@@ -56,7 +51,7 @@ void ColorField::take_text()
 
 void ColorField::choose()
 {
-    const QColor chosen = QColorDialog::getColor(to_qcolor(color()), button_,
+    const QColor chosen = QColorDialog::getColor(to_qcolor(stored_color(*property())), button_,
                                                  tr_text("Color.Caption"));
     if (chosen.isValid())
         write(from_qcolor(chosen));
@@ -64,7 +59,7 @@ void ColorField::choose()
 
 void ColorField::show_value()
 {
-    const QColor color = to_qcolor(this->color());
+    const QColor color = to_qcolor(stored_color(*property()));
     const QString name = color.name(QColor::HexRgb).toUpper();
     if (differs(edit_->text(), name))
         edit_->setText(name);

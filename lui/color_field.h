@@ -16,8 +16,6 @@ class ColorField : public Field {
     Q_OBJECT
 public:
     ColorField(QString id, model::Property& property, const Editing& editing);
-    // The stored colour; black when the property holds no colour.
-    model::Color color() const;
 
 private:
     void show_value() override;

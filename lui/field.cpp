@@ -79,11 +79,11 @@ void Field::write_from_signal(model::PropertyValue value)
         in_signal_ = false;
 }
 
-void Field::watch_property()
+void Field::watch_property(InvalidateMode mode)
 {
-    connect(property_, &model::Property::value_changed, this, [this] {
+    connect(property_, &model::Property::value_changed, this, [this, mode] {
         show_value();
-        ask(ValueChanged, value_change_mode());
+        ask(ValueChanged, mode);
     });
 }
 

@@ -31,6 +31,8 @@ public:
         FocusLost = 64,
     };
     static constexpr uint32_t default_flags = ValueChanged | Clicked | Reserved;
+    // How a change of the value asks for a rebuild; the kinds that differ say so.
+    static constexpr InvalidateMode change_mode = InvalidateMode::Queued;
 
     // property: null for fields that store nothing (labels, buttons, containers).
     Field(QString id, model::Property* property, const Editing& editing);
@@ -69,10 +71,9 @@ protected:
     void write_from_signal(model::PropertyValue value);
     PropertyWriter& writer() { return writer_; }
 
-    // Follows the property: show_value() on each change, then asks for a rebuild.
-    void watch_property();
+    // Follows the property: show_value() on each change, then asks for a rebuild with mode.
+    void watch_property(InvalidateMode mode);
     virtual void show_value() {}
-    virtual InvalidateMode value_change_mode() const { return InvalidateMode::Queued; }
 
     // Tracks keyboard focus of editor: sets editing and asks with bits 32 and 64.
     void watch_focus(QWidget* editor);

@@ -54,7 +54,7 @@ FilePickerField::FilePickerField(QString id, model::Property& property, const Ed
     layout->addWidget(button_);
     set_widget(row);
     show_value();
-    watch_property();
+    watch_property(change_mode);
     connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
         write_from_signal(model::PropertyValue::string(text.toUtf8()));
     });

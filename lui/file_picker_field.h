@@ -32,12 +32,13 @@ public:
     // Replaces the platform dialogs (null restores them); returns the previous one.
     static Dialog set_file_dialog(Dialog dialog);
 
+    static constexpr InvalidateMode change_mode = InvalidateMode::Immediate;
+
     FilePickerField(QString id, model::Property& property, const Editing& editing);
     void set_mode(Mode mode, const char* filter);
 
 private:
     void show_value() override;
-    InvalidateMode value_change_mode() const override { return InvalidateMode::Immediate; }
     void browse();
 
     QLineEdit* edit_;

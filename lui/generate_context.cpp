@@ -8,14 +8,17 @@
 #include "spin_fields.h"
 
 #include "engine/handles.h"
+#include "engine/project_manager.h"
 
 #include <QUuid>
 
 namespace luma::lui {
 
-GenerateContext::GenerateContext(Surface::Impl& surface, QString prefix)
-    : surface_(surface), prefix_(std::move(prefix))
+GenerateContext::GenerateContext(Declarations& declarations, Surface::Impl* surface,
+                                 QString prefix)
+    : declarations_(declarations), surface_(surface), prefix_(std::move(prefix))
 {
+    declarations_.begin_pass();
 }
 
 QString GenerateContext::full_key(const char* key) const
@@ -26,7 +29,7 @@ QString GenerateContext::full_key(const char* key) const
 
 model::Property& GenerateContext::property_for(const QString& id, model::PropertyValue def) const
 {
-    model::PropertyCollection& collection = surface_.collection;
+    model::PropertyCollection& collection = declarations_.collection();
     if (model::Property* property = collection.find(id))
         return *property;
     // A value stored under the key's other spelling ("!key" or prefix + "key") carries over.
@@ -38,37 +41,46 @@ model::Property& GenerateContext::property_for(const QString& id, model::Propert
 }
 
 template <typename T, typename... Extra>
-T* GenerateContext::declare(const char* key, const char* label, model::PropertyValue def,
-                            Extra&&... extra)
+GenerateContext::Declared<T> GenerateContext::declare(const char* key, const char* label,
+                                                      model::PropertyValue def, Extra&&... extra)
 {
     const QString id = full_key(key);
-    Field* existing = surface_.find(id);
-    if (existing && declared_set_.contains(existing)) {
-        surface_.warn_once(QStringLiteral("key %1 declared twice in one pass; the second "
-                                          "declaration is ignored").arg(id));
-        return nullptr;
+    model::Property& property = property_for(id, std::move(def));
+    if (!declarations_.declare(property, T::change_mode)) {
+        declarations_.warn_once(QStringLiteral("key %1 declared twice in one pass; the second "
+                                               "declaration is ignored").arg(id));
+        return {};
     }
-    auto* field = qobject_cast<T*>(existing);
+    last_ = nullptr;
+    if (!surface_)
+        return {&property};
+    auto* field = qobject_cast<T*>(surface_->find(id));
     if (!field) {
-        field = new T(id, property_for(id, std::move(def)), surface_.editing,
-                      std::forward<Extra>(extra)...);
-        surface_.adopt(field);
+        field = new T(id, property, surface_->editing, std::forward<Extra>(extra)...);
+        surface_->adopt(field);
     }
     place(field, label);
-    return field;
+    return {&property, field};
 }
 
 template <typename T>
 T* GenerateContext::declare_anonymous(const char* label)
 {
-    QStringList& ids = surface_.anonymous;
+    // Containers have no field state: the last declared field stays what it was.
+    if constexpr (!std::is_base_of_v<Container, T>) {
+        declarations_.declare_keyless();
+        last_ = nullptr;
+    }
+    if (!surface_)
+        return nullptr;
+    QStringList& ids = surface_->anonymous;
     if (anonymous_used_ == ids.size())
         ids << QStringLiteral("anonymous.") + QUuid::createUuid().toString(QUuid::Id128);
     const QString& id = ids[anonymous_used_++];
-    auto* field = qobject_cast<T*>(surface_.find(id));
+    auto* field = qobject_cast<T*>(surface_->find(id));
     if (!field) {
-        field = new T(id, surface_.editing);
-        surface_.adopt(field);
+        field = new T(id, surface_->editing);
+        surface_->adopt(field);
     }
     place(field, label);
     return field;
@@ -77,18 +89,17 @@ T* GenerateContext::declare_anonymous(const char* label)
 void GenerateContext::place(Field* field, const char* label)
 {
     field->set_label(label);
-    (open_.isEmpty() ? &surface_.root : open_.last())->add_child(field);
+    (open_.isEmpty() ? &surface_->root : open_.last())->add_child(field);
     declared_ << field;
-    declared_set_.insert(field);
     if (!qobject_cast<Container*>(field))
         last_ = field;
 }
 
-const char* GenerateContext::stored_text(Field* field, const char* def) const
+const char* GenerateContext::stored_text(model::Property* property, const char* def) const
 {
-    if (!field)
+    if (!property)
         return def ? def : "";
-    const model::PropertyValue& value = field->property()->value();
+    const model::PropertyValue& value = property->value();
     return value.kind() == model::ValueKind::String ? value.as_string().constData() : "";
 }
 
@@ -96,15 +107,23 @@ void GenerateContext::set_invalidate_mode(uint32_t flags)
 {
     if (last_)
         last_->set_flags(flags);
+    if (uint32_t* recorded = declarations_.last_flags())
+        *recorded = flags;
 }
 
-bool GenerateContext::did_invalidate() const { return last_ && last_->did_invalidate(); }
+bool GenerateContext::did_invalidate() const
+{
+    return (last_ && last_->did_invalidate()) || declarations_.last_asked();
+}
 
 bool GenerateContext::is_editing()
 {
+    constexpr uint32_t focus = Field::FocusGained | Field::FocusLost;
+    if (uint32_t* recorded = declarations_.last_flags())
+        *recorded |= focus;
     if (!last_)
         return false;
-    last_->set_flags(last_->flags() | Field::FocusGained | Field::FocusLost);
+    last_->set_flags(last_->flags() | focus);
     return last_->editing();
 }
 
@@ -114,40 +133,51 @@ void GenerateContext::set_enabled(bool enabled)
         last_->set_enabled(enabled);
 }
 
+void GenerateContext::start_container(Container* container)
+{
+    open_ << container;
+}
+
 void GenerateContext::start_group(const char* title)
 {
     auto* group = declare_anonymous<GroupContainer>(nullptr);
-    group->set_title(title);
-    open_ << group;
+    if (group)
+        group->set_title(title);
+    start_container(group);
 }
 
 void GenerateContext::start_columns(const char* label)
 {
-    open_ << declare_anonymous<ColumnContainer>(label);
+    start_container(declare_anonymous<ColumnContainer>(label));
 }
 
 void GenerateContext::end_container()
 {
     if (open_.isEmpty()) {
-        surface_.warn_once(QStringLiteral("end of a group or columns without an open one; "
-                                          "ignored"));
+        declarations_.warn_once(QStringLiteral("end of a group or columns without an open one; "
+                                               "ignored"));
         return;
     }
-    open_.takeLast()->lay_out();
+    if (Container* container = open_.takeLast())
+        container->lay_out();
 }
 
 void GenerateContext::finish()
 {
     if (!open_.isEmpty())
-        surface_.warn_once(QStringLiteral("%1 group(s) or columns left open; closed at the end "
-                                          "of the pass").arg(open_.size()));
-    while (!open_.isEmpty())
-        open_.takeLast()->lay_out();
+        declarations_.warn_once(QStringLiteral("%1 group(s) or columns left open; closed at the "
+                                               "end of the pass").arg(open_.size()));
+    while (!open_.isEmpty()) {
+        if (Container* container = open_.takeLast())
+            container->lay_out();
+    }
+    declarations_.end_pass();
 }
 
 void GenerateContext::label(const char* label, const char* text)
 {
-    declare_anonymous<LabelField>(label)->set_text(text);
+    if (auto* field = declare_anonymous<LabelField>(label))
+        field->set_text(text);
 }
 
 void GenerateContext::spacer() { declare_anonymous<SpacerField>(nullptr); }
@@ -157,124 +187,136 @@ void GenerateContext::separator() { declare_anonymous<SeparatorField>(nullptr); 
 bool GenerateContext::button(const char* label, const char* text)
 {
     auto* button = declare_anonymous<ButtonField>(label);
+    if (!button)
+        return false;
     button->set_text(text);
     return button->did_invalidate();
 }
 
 bool GenerateContext::checkbox(const char* key, const char* label, bool def)
 {
-    auto* box = declare<CheckboxField>(key, label, model::PropertyValue::boolean(def));
-    return box ? box->checked() : def;
+    const auto box = declare<CheckboxField>(key, label, model::PropertyValue::boolean(def));
+    return box.property ? stored_bool(*box.property) : def;
 }
 
 int32_t GenerateContext::radio_group(const char* key, const char* label,
                                      const char* const* options, int64_t count, int32_t def)
 {
-    auto* group = declare<RadioGroupField>(key, label, model::PropertyValue::integer(def));
-    if (!group)
+    const auto group = declare<RadioGroupField>(key, label, model::PropertyValue::integer(def));
+    if (!group.property)
         return def;
-    group->set_options(Options::from(options, nullptr, count).texts);
-    return stored_int(*group->property());
+    if (group.field)
+        group.field->set_options(Options::from(options, nullptr, count).texts);
+    return stored_int(*group.property);
 }
 
 int32_t GenerateContext::list(const char* key, const char* label, const char* const* options,
                               const int32_t* values, int64_t count, int32_t def)
 {
-    auto* list = declare<ListField>(key, label, model::PropertyValue::integer(def));
-    if (!list)
+    const auto list = declare<ListField>(key, label, model::PropertyValue::integer(def));
+    if (!list.property)
         return def;
-    list->set_options(Options::from(options, values, count));
-    return stored_int(*list->property());
+    if (list.field)
+        list.field->set_options(Options::from(options, values, count));
+    return stored_int(*list.property);
 }
 
 int32_t GenerateContext::select(const char* key, const char* label, const char* const* options,
                                 const int32_t* values, int64_t count, int32_t def)
 {
-    auto* select = declare<SelectField>(key, label, model::PropertyValue::integer(def));
-    if (!select)
+    const auto select = declare<SelectField>(key, label, model::PropertyValue::integer(def));
+    if (!select.property)
         return def;
-    select->set_options(Options::from(options, values, count));
-    return stored_int(*select->property());
+    Options choices = Options::from(options, values, count);
+    apply_select_fallback(*select.property, choices.values);
+    if (select.field)
+        select.field->set_options(std::move(choices));
+    return stored_int(*select.property);
 }
 
 luma_rack* GenerateContext::select_rack(const char* key, const char* label)
 {
-    const engine::ProjectManager* racks = surface_.racks;
-    auto* select = declare<SelectRackField>(key, label, model::PropertyValue::rack({}),
-                                            racks ? &racks->project() : nullptr);
-    if (!select || !racks || select->chosen().isNull())
+    const engine::ProjectManager* racks = declarations_.racks();
+    const auto select = declare<SelectRackField>(key, label, model::PropertyValue::rack({}),
+                                                 racks ? &racks->project() : nullptr);
+    if (!select.property || !racks)
         return nullptr;
-    return engine::to_handle(racks->rack_manager(select->chosen()));
+    const QUuid chosen = stored_rack(*select.property);
+    return chosen.isNull() ? nullptr : engine::to_handle(racks->rack_manager(chosen));
 }
 
 const char* GenerateContext::text(const char* key, const char* label, const char* def)
 {
     const QByteArray initial(def ? def : "");
-    return stored_text(declare<TextField>(key, label, model::PropertyValue::string(initial)), def);
+    return stored_text(
+        declare<TextField>(key, label, model::PropertyValue::string(initial)).property, def);
 }
 
 const char* GenerateContext::text_area(const char* key, const char* label, const char* def)
 {
     const QByteArray initial(def ? def : "");
-    return stored_text(declare<TextAreaField>(key, label, model::PropertyValue::string(initial)),
-                       def);
+    return stored_text(
+        declare<TextAreaField>(key, label, model::PropertyValue::string(initial)).property, def);
 }
 
 const char* GenerateContext::file(const char* key, const char* label, FilePickerField::Mode mode,
                                   const char* filter, const char* def)
 {
     const QByteArray initial(def ? def : "");
-    auto* picker = declare<FilePickerField>(key, label, model::PropertyValue::string(initial));
-    if (picker)
-        picker->set_mode(mode, filter);
-    return stored_text(picker, def);
+    const auto picker = declare<FilePickerField>(key, label, model::PropertyValue::string(initial));
+    if (picker.field)
+        picker.field->set_mode(mode, filter);
+    return stored_text(picker.property, def);
 }
 
 int32_t GenerateContext::slider(const char* key, const char* label, int32_t def, int32_t minimum,
                                 int32_t maximum, int32_t step)
 {
-    auto* slider = declare<SliderField>(key, label, model::PropertyValue::integer(def));
-    if (!slider)
+    const auto slider = declare<SliderField>(key, label, model::PropertyValue::integer(def));
+    if (!slider.property)
         return def;
-    slider->set_range(minimum, maximum, step);
-    return stored_int(*slider->property());
+    if (slider.field)
+        slider.field->set_range(minimum, maximum, step);
+    return stored_int(*slider.property);
 }
 
 int32_t GenerateContext::integer(const char* key, const char* label, int32_t def,
                                  int32_t minimum, int32_t maximum)
 {
-    auto* spin = declare<IntField>(key, label, model::PropertyValue::integer(def));
-    if (!spin)
+    const auto spin = declare<IntField>(key, label, model::PropertyValue::integer(def));
+    if (!spin.property)
         return def;
-    spin->set_range(minimum, maximum);
-    return stored_int(*spin->property());
+    if (spin.field)
+        spin.field->set_range(minimum, maximum);
+    return stored_int(*spin.property);
 }
 
 double GenerateContext::floating(const char* key, const char* label, double def, double minimum,
                                  double maximum)
 {
-    auto* spin = declare<FloatField>(key, label, model::PropertyValue::floating(def));
-    if (!spin)
+    const auto spin = declare<FloatField>(key, label, model::PropertyValue::floating(def));
+    if (!spin.property)
         return def;
-    spin->set_range(minimum, maximum);
-    return spin->value();
+    if (spin.field)
+        spin.field->set_range(minimum, maximum);
+    return stored_float(*spin.property);
 }
 
 luma_color GenerateContext::color(const char* key, const char* label, luma_color def)
 {
-    auto* field = declare<ColorField>(
+    const auto field = declare<ColorField>(
         key, label, model::PropertyValue::color({def.red, def.green, def.blue}));
-    if (!field)
+    if (!field.property)
         return def;
-    const model::Color stored = field->color();
+    const model::Color stored = stored_color(*field.property);
     return {stored.red, stored.green, stored.blue};
 }
 
 const char* GenerateContext::hotkey(const char* key, const char* label, const char* def)
 {
     const QByteArray initial(def ? def : "");
-    return stored_text(declare<HotkeyField>(key, label, model::PropertyValue::string(initial)),
-                       def);
+    return stored_text(
+        declare<HotkeyField>(key, label, model::PropertyValue::string(initial)).property, def);
 }
 
 } // namespace luma::lui

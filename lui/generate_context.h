@@ -1,11 +1,15 @@
 // GenerateContext: one pass of a page, the object behind the luma_ui handle of the lui_*
-// calls. Main thread; lives for one pass. Each call declares a field (creating it, or
-// reusing the one of the last pass with the same identity) and returns the value stored in
-// its property. Builder mistakes never crash: a key declared twice in one pass and an end
-// without an open container are ignored, containers left open are closed at the end of the
-// pass; each is logged, once per page.
+// calls. Main thread; lives for one pass. Each call declares a field and returns the value
+// stored in its property (creating the property with the call's default when it is new).
+// A page on screen has widgets: the call also creates its field, or reuses the one of the
+// last pass with the same identity, and applies its arguments to the widgets. A page nobody
+// looks at has none: the call only records the property in the page's declarations.
+// Builder mistakes never crash: a key declared twice in one pass and an end without an open
+// container are ignored, containers left open are closed at the end of the pass; each is
+// logged, once per page.
 #pragma once
 
+#include "declarations.h"
 #include "file_picker_field.h"
 #include "surface_p.h"
 
@@ -15,7 +19,8 @@ namespace luma::lui {
 
 class GenerateContext {
 public:
-    GenerateContext(Surface::Impl& surface, QString prefix);
+    // surface: the page's widgets; null for a page without.
+    GenerateContext(Declarations& declarations, Surface::Impl* surface, QString prefix);
 
     void set_invalidate_mode(uint32_t flags);
     bool did_invalidate() const;
@@ -52,29 +57,38 @@ public:
     luma_color color(const char* key, const char* label, luma_color def);
     const char* hotkey(const char* key, const char* label, const char* def);
 
-    // Closes the containers the builder left open.
+    // Closes the containers the builder left open and ends the declarations' pass.
     void finish();
     const QList<Field*>& declared() const { return declared_; }
     qsizetype anonymous_used() const { return anonymous_used_; }
 
 private:
-    // The field of a keyed call; null when the key was declared before in this pass as
-    // another kind of field.
+    // A keyed call's property (null when this pass declared the key already) and, on a page
+    // with widgets, its field.
+    template <typename T>
+    struct Declared {
+        model::Property* property = nullptr;
+        T* field = nullptr;
+    };
     template <typename T, typename... Extra>
-    T* declare(const char* key, const char* label, model::PropertyValue def, Extra&&... extra);
+    Declared<T> declare(const char* key, const char* label, model::PropertyValue def,
+                        Extra&&... extra);
+    // A keyless element's field; null on a page without widgets.
     template <typename T>
     T* declare_anonymous(const char* label);
+    void start_container(Container* container);
     QString full_key(const char* key) const;
     model::Property& property_for(const QString& id, model::PropertyValue def) const;
     // Adds field to the open container and to this pass's list.
     void place(Field* field, const char* label);
-    const char* stored_text(Field* field, const char* def) const;
+    const char* stored_text(model::Property* property, const char* def) const;
 
-    Surface::Impl& surface_;
+    Declarations& declarations_;
+    Surface::Impl* surface_;
     QString prefix_;
+    // The open containers; null entries on a page without widgets.
     QList<Container*> open_;
     QList<Field*> declared_;
-    QSet<Field*> declared_set_;
     qsizetype anonymous_used_ = 0;
     Field* last_ = nullptr;
 };

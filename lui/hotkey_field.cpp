@@ -52,7 +52,7 @@ HotkeyField::HotkeyField(QString id, model::Property& property, const Editing& e
 {
     set_widget(edit_);
     show_value();
-    watch_property();
+    watch_property(change_mode);
     watch_focus(edit_);
     connect(edit_, &HotkeyFieldLineEdit::cleared, this,
             [this] { write(model::PropertyValue::string({})); });

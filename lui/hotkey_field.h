@@ -29,11 +29,12 @@ protected:
 class HotkeyField : public Field {
     Q_OBJECT
 public:
+    static constexpr InvalidateMode change_mode = InvalidateMode::Immediate;
+
     HotkeyField(QString id, model::Property& property, const Editing& editing);
 
 private:
     void show_value() override;
-    InvalidateMode value_change_mode() const override { return InvalidateMode::Immediate; }
     void focus_changed(bool has_focus) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void select_all_later();

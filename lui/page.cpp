@@ -3,17 +3,18 @@
 #include "generate_context.h"
 
 #include "engine/node_manager.h"
+#include "engine/project_manager.h"
 #include "engine/property_commands.h"
+
+#include <QScopedValueRollback>
 
 namespace luma::lui {
 
 Page::Page(engine::PropertySurface& owner, Editing editing, const engine::ProjectManager* racks)
-    : owner_(owner), surface_(owner.collection(), std::move(editing), racks)
+    : owner_(owner), editing_(std::move(editing)),
+      declarations_(owner.collection(), racks, [this](InvalidateMode mode) { rebuild_later(mode); })
 {
-    delay_.setSingleShot(true);
-    delay_.setInterval(500);
-    connect(&delay_, &QTimer::timeout, &owner_, &engine::PropertySurface::rebuild);
-    connect(&surface_, &Surface::invalidated, this, &Page::rebuild_later);
+    declarations_.set_watching(true);
 }
 
 void Page::rebuild_later(InvalidateMode mode)
@@ -23,8 +24,14 @@ void Page::rebuild_later(InvalidateMode mode)
         owner_.invalidate();
         break;
     case InvalidateMode::Delayed:
-        if (!owner_.rebuild_pending() && !delay_.isActive())
-            delay_.start();
+        if (!delay_) {
+            delay_ = new QTimer(this);
+            delay_->setSingleShot(true);
+            delay_->setInterval(500);
+            connect(delay_, &QTimer::timeout, &owner_, &engine::PropertySurface::rebuild);
+        }
+        if (!owner_.rebuild_pending() && !delay_->isActive())
+            delay_->start();
         break;
     case InvalidateMode::Immediate:
         owner_.rebuild();
@@ -34,10 +41,68 @@ void Page::rebuild_later(InvalidateMode mode)
 
 void Page::run_pass(engine::PropertySurface& owner)
 {
-    delay_.stop();
-    surface_.run_pass(owner.prefix(), [&owner](GenerateContext& context) {
-        emit owner.build(context);
-    });
+    if (in_pass_)
+        return;
+    const QScopedValueRollback guard(in_pass_, true);
+    if (delay_)
+        delay_->stop();
+    const auto build = [&owner](GenerateContext& context) { emit owner.build(context); };
+    if (shown_) {
+        shown_->run_pass(declarations_, owner.prefix(), build);
+        return;
+    }
+    GenerateContext context(declarations_, nullptr, owner.prefix());
+    build(context);
+    context.finish();
+}
+
+void Page::add_view()
+{
+    if (views_++ > 0)
+        return;
+    shown_ = std::make_unique<Surface>(editing_);
+    connect(shown_.get(), &Surface::invalidated, this, &Page::rebuild_later);
+    declarations_.set_watching(false);
+    if (in_pass_)
+        owner_.invalidate();
+    else
+        owner_.rebuild();
+}
+
+void Page::remove_view()
+{
+    if (--views_ > 0)
+        return;
+    declarations_.set_watching(true);
+    shown_.reset();
+}
+
+PageView::PageView(Page* page) : page_(page)
+{
+    if (page_)
+        page_->add_view();
+}
+
+PageView::PageView(PageView&& other) noexcept : page_(std::exchange(other.page_, nullptr)) {}
+
+PageView& PageView::operator=(PageView&& other) noexcept
+{
+    if (this != &other) {
+        PageView old(std::move(*this));
+        page_ = std::exchange(other.page_, nullptr);
+    }
+    return *this;
+}
+
+PageView::~PageView()
+{
+    if (page_)
+        page_->remove_view();
+}
+
+PageView show_page(const engine::PropertySurface& surface)
+{
+    return PageView(dynamic_cast<Page*>(surface.page()));
 }
 
 Page& attach_page(engine::PropertySurface& surface, Editing editing,
@@ -73,12 +138,6 @@ void attach_node_pages(engine::ProjectManager& project)
         attach_node_page(project, id);
     QObject::connect(&project, &engine::ProjectManager::node_added, &project,
                      [&project](const QUuid& id) { attach_node_page(project, id); });
-}
-
-QWidget* page_widget(const engine::PropertySurface& surface)
-{
-    const auto* page = dynamic_cast<const Page*>(surface.page());
-    return page ? page->widget() : nullptr;
 }
 
 } // namespace luma::lui

@@ -1,18 +1,25 @@
 // Page: the UI side of a PropertySurface, attached with set_page. Main thread. Owned by its
-// PropertySurface; owns the Surface with the page's widgets. A pass makes a GenerateContext,
-// emits the PropertySurface's build with it and lays out what was declared.
+// PropertySurface. A pass makes a GenerateContext, emits the PropertySurface's build with
+// it and, while the page is on screen, lays out what was declared.
 // The page turns its fields' rebuild requests into the PropertySurface's rebuilds: queued
 // (next event-loop pass), delayed (500 ms, only when nothing is pending) or immediate.
+//
+// Why widgets only on screen: every node's page runs its passes (that is how the node reads
+// its settings), but only the page someone looks at needs widgets, which cost tens of
+// kilobytes per node. A PageView shows the page: the first view makes the widgets and fills
+// them at once, the last one to go releases them. Without widgets the page's declarations
+// watch the values, so it rebuilds on the same changes.
 #pragma once
 
+#include "declarations.h"
 #include "surface.h"
 
 #include "engine/property_surface.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace luma::engine {
-class NodeManager;
 class ProjectManager;
 class PropertyCollectionCommandManager;
 } // namespace luma::engine
@@ -26,18 +33,46 @@ public:
     Page(engine::PropertySurface& owner, Editing editing,
          const engine::ProjectManager* racks = nullptr);
 
-    QWidget* widget() const { return surface_.widget(); }
-    // Its fields' rebuild requests arrive through its invalidated signal.
-    Surface& surface() { return surface_; }
+    // The page's widgets and their fields while it is on screen; null otherwise. Its fields'
+    // rebuild requests arrive through the surface's invalidated signal.
+    Surface* surface() const { return shown_.get(); }
+    QWidget* widget() const { return shown_ ? shown_->widget() : nullptr; }
     void run_pass(engine::PropertySurface& owner) override;
 
 private:
+    friend class PageView;
+    void add_view();
+    void remove_view();
     void rebuild_later(InvalidateMode mode);
 
     engine::PropertySurface& owner_;
-    Surface surface_;
-    QTimer delay_;
+    const Editing editing_;
+    Declarations declarations_;
+    std::unique_ptr<Surface> shown_;
+    QTimer* delay_ = nullptr; // made on the first delayed request
+    int views_ = 0;
+    bool in_pass_ = false;
 };
+
+// PageView: shows a page while it lives. Move-only. The page's widgets exist while it has a
+// view; a view outliving its page shows nothing.
+class PageView {
+public:
+    PageView() = default;
+    explicit PageView(Page* page);
+    PageView(PageView&& other) noexcept;
+    PageView& operator=(PageView&& other) noexcept;
+    ~PageView();
+
+    // The page widget, filled by a pass when the first view came; null without a page.
+    QWidget* widget() const { return page_ ? page_->widget() : nullptr; }
+
+private:
+    QPointer<Page> page_;
+};
+
+// A view of surface's page; an empty view when no page is attached.
+PageView show_page(const engine::PropertySurface& surface);
 
 // Attaches a new page to surface and returns it.
 Page& attach_page(engine::PropertySurface& surface, Editing editing,
@@ -50,8 +85,5 @@ Page& attach_collection_page(engine::PropertySurface& surface,
 Page& attach_node_page(engine::ProjectManager& project, const QUuid& node_id);
 // Attaches node pages to every node of project, now and as nodes are added.
 void attach_node_pages(engine::ProjectManager& project);
-
-// The widget of surface's page; null when no page is attached.
-QWidget* page_widget(const engine::PropertySurface& surface);
 
 } // namespace luma::lui

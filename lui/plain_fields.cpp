@@ -7,18 +7,6 @@
 
 namespace luma::lui {
 
-QByteArray stored_text(const model::Property& property)
-{
-    const model::PropertyValue& value = property.value();
-    return value.kind() == model::ValueKind::String ? value.as_string() : QByteArray("");
-}
-
-int32_t stored_int(const model::Property& property)
-{
-    const model::PropertyValue& value = property.value();
-    return value.kind() == model::ValueKind::Int ? value.as_int() : 0;
-}
-
 LabelField::LabelField(QString id, const Editing& editing)
     : Field(std::move(id), nullptr, editing), label_(new QLabel)
 {
@@ -69,7 +57,7 @@ CheckboxField::CheckboxField(QString id, model::Property& property, const Editin
 {
     set_widget(box_);
     show_value();
-    watch_property();
+    watch_property(change_mode);
     connect(box_, &QCheckBox::toggled, this,
             [this](bool checked) { write(model::PropertyValue::boolean(checked)); });
 }
@@ -81,17 +69,12 @@ void CheckboxField::set_label(const char* label)
         box_->setText(wanted);
 }
 
-bool CheckboxField::checked() const
-{
-    const model::PropertyValue& value = property()->value();
-    return value.kind() == model::ValueKind::Bool && value.as_bool();
-}
-
 void CheckboxField::show_value()
 {
-    if (differs(box_->isChecked(), checked())) {
+    const bool checked = stored_bool(*property());
+    if (differs(box_->isChecked(), checked)) {
         const QSignalBlocker quiet(box_);
-        box_->setChecked(checked());
+        box_->setChecked(checked);
     }
 }
 
@@ -100,7 +83,7 @@ TextField::TextField(QString id, model::Property& property, const Editing& editi
 {
     set_widget(edit_);
     show_value();
-    watch_property();
+    watch_property(change_mode);
     connect(edit_, &QLineEdit::textEdited, this,
             [this](const QString& text) { write(model::PropertyValue::string(text.toUtf8())); });
 }
@@ -118,7 +101,7 @@ TextAreaField::TextAreaField(QString id, model::Property& property, const Editin
     edit_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     set_widget(edit_);
     show_value();
-    watch_property();
+    watch_property(change_mode);
     connect(edit_, &QPlainTextEdit::textChanged, this, [this] {
         write(model::PropertyValue::string(edit_->toPlainText().toUtf8()));
     });
@@ -138,7 +121,7 @@ SliderField::SliderField(QString id, model::Property& property, const Editing& e
 {
     slider_->setTickPosition(QSlider::TicksBelow);
     set_widget(slider_);
-    watch_property();
+    watch_property(change_mode);
     connect(slider_, &QSlider::valueChanged, this,
             [this](int value) { write(model::PropertyValue::integer(value)); });
     connect(slider_, &QSlider::sliderReleased, this, [this] { writer().end_merge(); });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "field.h"
+#include "stored_value.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -11,11 +12,6 @@
 #include <QSlider>
 
 namespace luma::lui {
-
-// The value of property read as the kind a field stores; a value of another kind reads as
-// the kind's zero ("" for texts).
-QByteArray stored_text(const model::Property& property);
-int32_t stored_int(const model::Property& property);
 
 class LabelField : public Field {
     Q_OBJECT
@@ -56,7 +52,6 @@ class CheckboxField : public Field {
 public:
     CheckboxField(QString id, model::Property& property, const Editing& editing);
     void set_label(const char* label) override;
-    bool checked() const;
 
 private:
     void show_value() override;

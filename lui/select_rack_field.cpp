@@ -1,5 +1,6 @@
 #include "select_rack_field.h"
 
+#include "stored_value.h"
 #include "texts.h"
 #include "widget_stats.h"
 
@@ -84,7 +85,7 @@ SelectRackField::SelectRackField(QString id, model::Property& property, const Ed
     combo_->setModel(model_);
     set_widget(combo_);
     show_value();
-    watch_property();
+    watch_property(change_mode);
     connect(combo_, &QComboBox::activated, this, [this](int row) {
         write(model::PropertyValue::rack(model_->id_at(row)));
     });
@@ -98,15 +99,9 @@ SelectRackField::SelectRackField(QString id, model::Property& property, const Ed
     });
 }
 
-QUuid SelectRackField::chosen() const
-{
-    const model::PropertyValue& value = property()->value();
-    return value.kind() == model::ValueKind::Rack ? value.as_rack() : QUuid();
-}
-
 void SelectRackField::show_value()
 {
-    const int row = model_->row_of(chosen());
+    const int row = model_->row_of(stored_rack(*property()));
     if (differs(combo_->currentIndex(), row)) {
         const QSignalBlocker quiet(combo_);
         combo_->setCurrentIndex(row);

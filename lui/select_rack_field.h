@@ -43,7 +43,6 @@ public:
 
     SelectRackField(QString id, model::Property& property, const Editing& editing,
                     const model::Project* project);
-    QUuid chosen() const;
 
 private:
     void show_value() override;

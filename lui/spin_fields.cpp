@@ -34,7 +34,7 @@ IntField::IntField(QString id, model::Property& property, const Editing& editing
 {
     spin_->setRange(std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
     watch_editor(spin_);
-    watch_property();
+    watch_property(change_mode);
     connect(spin_, &QSpinBox::valueChanged, this,
             [this](int value) { write(model::PropertyValue::integer(value)); });
 }
@@ -59,15 +59,9 @@ FloatField::FloatField(QString id, model::Property& property, const Editing& edi
     : SpinBoxField(std::move(id), &property, editing), spin_(new QDoubleSpinBox)
 {
     watch_editor(spin_);
-    watch_property();
+    watch_property(change_mode);
     connect(spin_, &QDoubleSpinBox::valueChanged, this,
             [this](double value) { write(model::PropertyValue::floating(value)); });
-}
-
-double FloatField::value() const
-{
-    const model::PropertyValue& value = property()->value();
-    return value.kind() == model::ValueKind::Float ? value.as_float() : 0.0;
 }
 
 void FloatField::set_range(double minimum, double maximum)
@@ -81,9 +75,10 @@ void FloatField::set_range(double minimum, double maximum)
 void FloatField::show_value()
 {
     // The spin box rounds to its decimals; compare what it would show.
-    if (differs(spin_->value(), spin_->valueFromText(spin_->textFromValue(value())))) {
+    const double value = stored_float(*property());
+    if (differs(spin_->value(), spin_->valueFromText(spin_->textFromValue(value)))) {
         const QSignalBlocker quiet(spin_);
-        spin_->setValue(value());
+        spin_->setValue(value);
     }
 }
 

@@ -37,7 +37,6 @@ class FloatField : public SpinBoxField {
 public:
     FloatField(QString id, model::Property& property, const Editing& editing);
     void set_range(double minimum, double maximum);
-    double value() const;
 
 private:
     void show_value() override;

@@ -15,10 +15,8 @@ QFormLayout* make_form(QWidget& page)
 
 } // namespace
 
-Surface::Impl::Impl(model::PropertyCollection& collection, Editing editing,
-                    const engine::ProjectManager* racks)
-    : collection(collection), editing(std::move(editing)), racks(racks), page(new QWidget),
-      root(make_form(*page), this->editing)
+Surface::Impl::Impl(Editing editing)
+    : editing(std::move(editing)), page(new QWidget), root(make_form(*page), this->editing)
 {
 }
 
@@ -35,16 +33,8 @@ void Surface::Impl::adopt(Field* field)
     connect(field, &Field::invalidated, this, &Impl::invalidated);
 }
 
-void Surface::Impl::warn_once(const QString& message)
-{
-    if (std::exchange(warned, true))
-        return;
-    qWarning("Property page: %s", qUtf8Printable(message));
-}
-
-Surface::Surface(model::PropertyCollection& collection, Editing editing,
-                 const engine::ProjectManager* racks, QObject* parent)
-    : QObject(parent), impl_(std::make_unique<Impl>(collection, std::move(editing), racks))
+Surface::Surface(Editing editing, QObject* parent)
+    : QObject(parent), impl_(std::make_unique<Impl>(std::move(editing)))
 {
     connect(impl_.get(), &Impl::invalidated, this, &Surface::invalidated);
 }
@@ -53,7 +43,7 @@ Surface::~Surface() = default;
 
 QWidget* Surface::widget() const { return impl_->page; }
 
-void Surface::run_pass(const QString& prefix,
+void Surface::run_pass(Declarations& declarations, const QString& prefix,
                        const std::function<void(GenerateContext&)>& build)
 {
     Impl& d = *impl_;
@@ -63,7 +53,7 @@ void Surface::run_pass(const QString& prefix,
     for (Field* field : std::as_const(d.fields))
         field->begin_pass();
 
-    GenerateContext context(d, prefix);
+    GenerateContext context(declarations, &d, prefix);
     build(context);
     context.finish();
 

@@ -1,6 +1,6 @@
 // Surface: the widgets of one property page and the fields behind them, kept alive from
-// pass to pass. Main thread. Owns the page widget and every field; the property collection,
-// the command manager of its edits and the project manager (when given) must outlive it.
+// pass to pass while the page is on screen. Main thread. Owns the page widget and every
+// field; the command manager of its edits must outlive it.
 // Signal: invalidated when one of its fields asks for a rebuild.
 //
 // Identity: a keyed field is identified by its key (with the page prefix unless the key
@@ -13,8 +13,6 @@
 #include "invalidate_mode.h"
 #include "property_writer.h"
 
-#include "engine/project_manager.h"
-
 #include <QObject>
 #include <QWidget>
 
@@ -23,21 +21,22 @@
 
 namespace luma::lui {
 
+class Declarations;
 class GenerateContext;
 
 class Surface : public QObject {
     Q_OBJECT
 public:
-    // racks: where lui_select_rack finds racks; null offers none.
-    Surface(model::PropertyCollection& collection, Editing editing,
-            const engine::ProjectManager* racks = nullptr, QObject* parent = nullptr);
+    explicit Surface(Editing editing, QObject* parent = nullptr);
     ~Surface() override;
 
     QWidget* widget() const;
 
-    // One pass: build declares the page through the context; the fields it did not declare
-    // go, and the page is laid out in declaration order. Ignored while a pass runs.
-    void run_pass(const QString& prefix, const std::function<void(GenerateContext&)>& build);
+    // One pass: build declares the page through the context (which records it in
+    // declarations too); the fields it did not declare go, and the page is laid out in
+    // declaration order. Ignored while a pass runs.
+    void run_pass(Declarations& declarations, const QString& prefix,
+                  const std::function<void(GenerateContext&)>& build);
 
     class Impl;
     Impl& impl() const { return *impl_; }

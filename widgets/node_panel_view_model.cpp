@@ -30,9 +30,13 @@ void NodePanelViewModel::set_node(const QUuid& node)
     const bool was_enabled = is_enabled();
     disconnect(name_connection_);
     node_ = id;
+    // The old page's widgets go once the panel has let go of them.
+    lui::PageView old = std::move(page_);
     if (engine::NodeManager* manager = node_manager()) {
         name_connection_ = connect(manager, &engine::NodeManager::instance_name_changed, this,
                                    &NodePanelViewModel::title_changed);
+        if (manager->instance())
+            page_ = lui::show_page(manager->surface());
     }
     if (was_enabled != is_enabled())
         emit is_enabled_changed();
@@ -55,12 +59,6 @@ QString NodePanelViewModel::title() const
     if (name.isEmpty() || name == kind)
         return tr_args("NodePanel.Title.%1", {kind});
     return tr_args("NodePanel.Title.%1.%2", {name, kind});
-}
-
-QWidget* NodePanelViewModel::config_panel() const
-{
-    const engine::NodeManager* manager = node_manager();
-    return manager && manager->instance() ? lui::page_widget(manager->surface()) : nullptr;
 }
 
 } // namespace luma::widgets

@@ -5,10 +5,10 @@
 // page to show changed.
 #pragma once
 
+#include "lui/page.h"
+
 #include <QObject>
 #include <QUuid>
-
-class QWidget;
 
 namespace luma::engine {
 class NodeManager;
@@ -27,8 +27,9 @@ public:
     const QUuid& node() const { return node_; }
     bool is_enabled() const { return !node_.isNull(); }
     QString title() const;
-    // The node's settings page; null without a node or an instance. The page owns it.
-    QWidget* config_panel() const;
+    // The node's settings page; null without a node or an instance. The page owns it; its
+    // widgets exist while the node is selected.
+    QWidget* config_panel() const { return page_.widget(); }
 
 signals:
     void is_enabled_changed();
@@ -41,6 +42,7 @@ private:
     engine::ProjectManager* manager_ = nullptr;
     QUuid node_;
     QMetaObject::Connection name_connection_;
+    lui::PageView page_;
 };
 
 } // namespace luma::widgets

@@ -152,12 +152,12 @@ PreferencesWindow::~PreferencesWindow()
 
 void PreferencesWindow::detach_page()
 {
-    if (!shown_page_)
-        return;
-    page_area_->removeWidget(shown_page_);
-    shown_page_->hide();
-    shown_page_->setParent(nullptr);
-    shown_page_ = nullptr;
+    if (QWidget* page = shown_.widget()) {
+        page_area_->removeWidget(page);
+        page->hide();
+        page->setParent(nullptr);
+    }
+    shown_ = {};
 }
 
 void PreferencesWindow::show_selected()
@@ -175,10 +175,10 @@ void PreferencesWindow::show_selected()
                                {plugin.info.version.toString(), plugin.info.author}));
     detach_page();
     if (plugin.preferences) {
-        shown_page_ = lui::page_widget(plugin.preferences->surface());
-        if (shown_page_) {
-            page_area_->addWidget(shown_page_);
-            shown_page_->show();
+        shown_ = lui::show_page(plugin.preferences->surface());
+        if (QWidget* page = shown_.widget()) {
+            page_area_->addWidget(page);
+            page->show();
         }
     }
     const int page_width = scroll_->widget()->minimumSizeHint().width()

@@ -1,9 +1,12 @@
 // The preferences window: a list of components (the application's "General" page, an
 // unselectable "Plugins" header, one row per plugin) beside the selected component's header
-// and preferences page. Main thread. The pages belong to the components: the window borrows
-// the shown one and gives it back (detached, alive) when it closes.
+// and preferences page. Main thread. The pages belong to the components: the window shows one
+// through a view while it is selected, and gives its widget back (detached) when another is
+// selected or the window closes; the widgets go once no other view holds them.
 // Signal: PreferencesWindowViewModel::selected_plugin_changed when another component shows.
 #pragma once
+
+#include "lui/page.h"
 
 #include <QDialog>
 
@@ -53,7 +56,7 @@ public:
     QListWidget& list() const { return *list_; }
     QSplitter& splitter() const { return *splitter_; }
     // The page shown now, or null.
-    QWidget* shown_page() const { return shown_page_; }
+    QWidget* shown_page() const { return shown_.widget(); }
 
 private:
     void show_selected();
@@ -67,7 +70,7 @@ private:
     QLabel* subtitle_;
     QScrollArea* scroll_;
     QVBoxLayout* page_area_;
-    QWidget* shown_page_ = nullptr;
+    lui::PageView shown_;
 };
 
 // Opens the window modally over parent with the stored geometry, splitter state and last

@@ -56,11 +56,11 @@ pluginhost::Plugin& plugin(const NodeRig& rig)
 QWidget* preferences_page(const NodeRig& rig)
 {
     engine::PropertySurface& surface = plugin(rig).preferences->surface();
-    if (!lui::page_widget(surface))
+    if (!surface.page())
         lui::attach_collection_page(surface, plugin(rig).preferences->commands());
     surface.invalidate();
     QCoreApplication::processEvents();
-    return lui::page_widget(surface);
+    return rig.shown(surface);
 }
 
 QStringList label_texts(QWidget* page)

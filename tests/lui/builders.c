@@ -11,6 +11,7 @@ bool watch_editing;
 bool enable_fields;
 uint32_t pick_flags;
 luma_store* picker_store;
+uint32_t name_flags;
 
 void builders_reset(void)
 {
@@ -23,6 +24,7 @@ void builders_reset(void)
     enable_fields = true;
     pick_flags = 21;
     picker_store = NULL;
+    name_flags = 21;
 }
 
 void build_identity(luma_ui* ui)
@@ -103,6 +105,15 @@ void build_vanishing_picker(luma_ui* ui)
         seen.path = lui_open_file(ui, "path", "File", "", "start.txt");
     else
         lui_label(ui, NULL, "No file");
+}
+
+void build_name(luma_ui* ui)
+{
+    ++seen.passes;
+    seen.name = lui_text(ui, "name", "Name", "initial");
+    lui_set_invalidate_mode(ui, name_flags);
+    if (lui_did_invalidate(ui))
+        ++seen.renamed;
 }
 
 void build_mistakes(luma_ui* ui)

@@ -29,6 +29,7 @@ typedef struct builders_seen {
     bool editing_float; /* lui_is_editing after "!seconds" */
     luma_rack* rack;    /* "rack" */
     const char* rack_name;
+    int renamed;        /* passes in which lui_did_invalidate held after "name" (build_name) */
 } builders_seen;
 
 extern builders_seen seen;
@@ -41,6 +42,7 @@ extern bool watch_editing;            /* build_editing: calls lui_is_editing */
 extern bool enable_fields;            /* build_enabled: lui_set_enabled argument */
 extern uint32_t pick_flags;           /* "io.ostrand.pick": invalidate flags of "rack" */
 extern luma_store* picker_store;      /* build_vanishing_picker: where it reads "path" */
+extern uint32_t name_flags;           /* build_name: invalidate flags of "name" */
 
 /* Resets seen and the inputs. */
 void builders_reset(void);
@@ -67,6 +69,9 @@ void build_editing(luma_ui* ui);
 void build_enabled(luma_ui* ui);
 /* Open-file "path" while the path stored in picker_store is not empty, else a label. */
 void build_vanishing_picker(luma_ui* ui);
+/* Text "name" with name_flags, counting the passes its change asked for in seen.renamed,
+ * the way a kind refreshes its node name. */
+void build_name(luma_ui* ui);
 /* Registers "io.ostrand.delay", whose page is the float "!seconds", and "io.ostrand.pick",
  * whose page is the rack drop-down "rack". */
 void builders_register(luma_load* load);

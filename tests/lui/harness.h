@@ -35,7 +35,7 @@ struct Harness {
         surface.rebuild();
     }
 
-    QWidget* page() const { return lui::page_widget(surface); }
+    QWidget* page() const { return view.widget(); }
     template <typename Widget>
     Widget* find(const QString& id) const
     {
@@ -69,6 +69,7 @@ struct Harness {
     engine::PropertyCollectionCommandManager commands{collection};
     engine::PropertySurface surface;
     lui::Page& page_object;
+    lui::PageView view{lui::show_page(surface)};
     QWidget window;
 };
 
@@ -91,6 +92,13 @@ struct NodeProject {
     }
 
     engine::PropertySurface& surface() const { return manager->node_manager(node_id)->surface(); }
+    // The node's page, shown from now on for the fixture's life.
+    QWidget* page()
+    {
+        if (!view.widget())
+            view = lui::show_page(surface());
+        return view.widget();
+    }
     model::Node& node() const { return *project.node(node_id); }
 
     const QUuid rack = QUuid::createUuid();
@@ -99,6 +107,7 @@ struct NodeProject {
     model::Project project;
     engine::CommandManager commands;
     std::unique_ptr<engine::ProjectManager> manager;
+    lui::PageView view;
 };
 
 } // namespace luma::test

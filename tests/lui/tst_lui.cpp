@@ -5,6 +5,7 @@
 
 #include "lui/file_picker_field.h"
 #include "lui/texts.h"
+#include "lui/widget_stats.h"
 
 #include <QAction>
 #include <QApplication>
@@ -153,7 +154,7 @@ private slots:
 
         QWidget window;
         window.setLayout(new QVBoxLayout);
-        window.layout()->addWidget(lui::page_widget(nodes.surface()));
+        window.layout()->addWidget(nodes.page());
         auto* undo = new QAction(&window);
         undo->setShortcut(QKeySequence::Undo);
         QObject::connect(undo, &QAction::triggered, &nodes.commands, &engine::CommandManager::undo);
@@ -338,6 +339,126 @@ private slots:
         auto* c = page.find<QDoubleSpinBox>("io.test.c");
         QVERIFY(c && c->parentWidget()->parentWidget() == page.find<QSpinBox>("io.test.b")->parentWidget());
         QCOMPARE(page.rows().size(), 2);
+    }
+
+    void widgets_exist_only_while_shown()
+    {
+        NodeProject nodes(std::make_unique<model::Node>("io.ostrand.delay"));
+        const uint64_t made = lui::widget_stats().created;
+        settle();
+        QCOMPARE(seen.passes, 1); // the node read its settings without a widget
+        QCOMPARE(lui::widget_stats().created, made);
+        {
+            const lui::PageView view = lui::show_page(nodes.surface());
+            QVERIFY(view.widget()->findChild<QDoubleSpinBox*>());
+            QCOMPARE(seen.passes, 2); // the view filled its widgets at once
+        }
+
+        lui::PageView first = lui::show_page(nodes.surface());
+        lui::PageView second = lui::show_page(nodes.surface());
+        QPointer<QDoubleSpinBox> spin = first.widget()->findChild<QDoubleSpinBox*>();
+        QVERIFY(spin);
+        QCOMPARE(second.widget(), first.widget());
+        first = {};
+        QVERIFY(spin); // the other view still shows it
+        second = {};
+        QVERIFY(!spin);
+
+        // A view outlives its page: it shows nothing and lets go of nothing.
+        lui::PageView orphan = lui::show_page(nodes.surface());
+        nodes.manager.reset();
+        QVERIFY(!orphan.widget());
+    }
+
+    void edits_survive_hiding_and_undo_reaches_the_hidden_page()
+    {
+        Harness page(build_identity);
+        page.show();
+        auto* name = page.find<QLineEdit>("io.test.name");
+        QTest::keyClicks(name, "ab"); // two edits: "initiala", "initialab"
+        settle();
+        QCOMPARE(QByteArray(seen.name), "initialab");
+        QPointer<QLineEdit> old = name;
+
+        page.view = {};
+        QVERIFY(!old);
+        QVERIFY(!page.page());
+        page.commands.undo();
+        settle();
+        QCOMPARE(QByteArray(seen.name), "initiala"); // the builder followed without widgets
+        page.commands.undo();
+        page.commands.redo();
+        page.commands.undo();
+        settle();
+        QCOMPARE(QByteArray(seen.name), "initial");
+        page.commands.redo();
+
+        page.view = lui::show_page(page.surface);
+        page.window.layout()->addWidget(page.page());
+        name = page.find<QLineEdit>("io.test.name");
+        QCOMPARE(name->text(), "initiala");
+        QCOMPARE(page.find<QSpinBox>("io.test.count")->value(), 3);
+        page.commands.undo();
+        QCOMPARE(name->text(), "initial");
+        page.commands.redo();
+        page.commands.redo();
+        QCOMPARE(name->text(), "initialab");
+        settle();
+        QCOMPARE(QByteArray(seen.name), "initialab");
+    }
+
+    void a_change_asks_the_same_with_and_without_widgets_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<uint32_t>("flags");
+        QTest::addColumn<int>("passes");
+        for (const bool shown : {true, false}) {
+            const char* where = shown ? "shown" : "hidden";
+            QTest::addRow("%s, default flags", where) << shown << uint32_t(21) << 1;
+            QTest::addRow("%s, value changes ignored", where) << shown << uint32_t(20) << 0;
+        }
+    }
+    void a_change_asks_the_same_with_and_without_widgets()
+    {
+        QFETCH(bool, shown);
+        QFETCH(uint32_t, flags);
+        QFETCH(int, passes);
+        name_flags = flags;
+        Harness page(build_name);
+        if (!shown)
+            page.view = {};
+        const int before = seen.passes;
+        page.commands.execute(page.commands.property_command("io.test.name",
+                                                             model::PropertyValue::string("new")));
+        settle();
+        QCOMPARE(seen.passes, before + passes);
+        QCOMPARE(seen.renamed, passes); // only the pass the change asked for reports it
+        page.surface.rebuild();
+        QCOMPARE(seen.renamed, passes);
+        QCOMPARE(QByteArray(seen.name), "new");
+    }
+
+    void hidden_pickers_rebuild_inside_the_change_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("immediate");
+        QTest::newRow("hotkey") << "io.test.hotkey" << true;
+        QTest::newRow("file") << "io.test.path" << true;
+        QTest::newRow("float") << "!seconds" << false;
+    }
+    void hidden_pickers_rebuild_inside_the_change()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, immediate);
+        Harness page(build_widgets);
+        page.view = {};
+        const int before = seen.passes;
+        const auto value = key == "!seconds" ? model::PropertyValue::floating(4)
+                                             : model::PropertyValue::string("Ctrl+K");
+        page.commands.execute(page.commands.property_command(key, value));
+        QCOMPARE(seen.passes, before + (immediate ? 1 : 0));
+        settle();
+        QCOMPARE(seen.passes, before + 1);
     }
 };
 

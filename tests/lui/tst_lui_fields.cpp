@@ -204,7 +204,7 @@ private slots:
         settle();
         QWidget window;
         window.setLayout(new QVBoxLayout);
-        window.layout()->addWidget(lui::page_widget(nodes.surface()));
+        window.layout()->addWidget(nodes.page());
         auto* combo = window.findChild<QComboBox*>();
         const auto rows = [combo] {
             QStringList texts;
@@ -247,27 +247,39 @@ private slots:
         QTest::addColumn<uint32_t>("flags");
         QTest::addColumn<bool>("chosen");
         QTest::addColumn<int>("passes");
-        QTest::newRow("chosen rack, bit 8") << uint32_t(8) << true << 1;
-        QTest::newRow("chosen rack, default flags") << uint32_t(21) << true << 0;
-        QTest::newRow("other rack, bit 8") << uint32_t(8) << false << 0;
+        QTest::addColumn<bool>("shown");
+        for (const bool shown : {true, false}) {
+            const char* where = shown ? "shown" : "hidden";
+            QTest::addRow("%s, chosen rack, bit 8", where) << uint32_t(8) << true << 1 << shown;
+            QTest::addRow("%s, chosen rack, default flags", where) << uint32_t(21) << true << 0 << shown;
+            QTest::addRow("%s, other rack, bit 8", where) << uint32_t(8) << false << 0 << shown;
+        }
     }
     void select_rack_rename()
     {
         QFETCH(uint32_t, flags);
         QFETCH(bool, chosen);
         QFETCH(int, passes);
+        QFETCH(bool, shown);
         pick_flags = flags;
         NodeProject nodes(std::make_unique<model::Node>("io.ostrand.pick"));
         const QUuid other = add_rack(nodes.project, "Other", 1);
         settle();
-        auto* combo = lui::page_widget(nodes.surface())->findChild<QComboBox*>();
-        QTest::keyClick(combo, Qt::Key_Down);
+        // Without widgets the page watches the chosen rack's name itself.
+        QComboBox* combo = shown ? nodes.page()->findChild<QComboBox*>() : nullptr;
+        if (combo) {
+            QTest::keyClick(combo, Qt::Key_Down);
+        } else {
+            nodes.commands.execute(engine::node_property_command(
+                nodes.project, nodes.node_id, "io.ostrand.pick.rack", model::PropertyValue::rack(nodes.rack)));
+        }
         nodes.surface().rebuild();
         QCOMPARE(seen.rack, engine::to_handle(nodes.manager->rack_manager(nodes.rack)));
         const int before = seen.passes;
 
         nodes.project.rack(chosen ? nodes.rack : other)->set_name("Renamed");
-        QCOMPARE(combo->itemText(chosen ? 1 : 2), "Renamed");
+        if (combo)
+            QCOMPARE(combo->itemText(chosen ? 1 : 2), "Renamed");
         settle();
         QCOMPARE(seen.passes, before + passes);
         if (passes)
@@ -294,7 +306,7 @@ private slots:
         QObject::connect(&page.surface, &engine::PropertySurface::build, &page.surface,
                          [&] { built_at = built_at < 0 ? clock.elapsed() : built_at; });
         const int before = seen.passes;
-        lui::Surface& surface = page.page_object.surface();
+        lui::Surface& surface = *page.page_object.surface();
 
         clock.start();
         if (also == Also::QueuedBefore)

@@ -184,18 +184,26 @@ engine::NodeManager& NodeRig::manager(const QString& name) const
 
 QWidget* NodeRig::page(const QString& name) const
 {
-    return lui::page_widget(manager(name).surface());
+    return shown(manager(name).surface());
+}
+
+QWidget* NodeRig::shown(const engine::PropertySurface& surface) const
+{
+    lui::PageView& view = views_[&surface];
+    if (!view.widget())
+        view = lui::show_page(surface);
+    return view.widget();
 }
 
 QWidget* NodeRig::preference_page(const QString& plugin_id) const
 {
     engine::PluginPreferences& preferences = *pluginhost::from_handle(plugin(plugin_id))->preferences;
-    if (!lui::page_widget(preferences.surface())) {
+    if (!preferences.surface().page()) {
         lui::attach_collection_page(preferences.surface(), preferences.commands());
         preferences.invalidate();
     }
     wait_for([&] { return !preferences.surface().rebuild_pending(); });
-    return lui::page_widget(preferences.surface());
+    return shown(preferences.surface());
 }
 
 QPushButton* NodeRig::button(const QString& name, const QString& text) const

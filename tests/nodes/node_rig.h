@@ -8,6 +8,7 @@
 #include "engine/event.h"
 #include "engine/node_registry.h"
 #include "engine/project_manager.h"
+#include "lui/page.h"
 #include "model/project.h"
 #include "pluginhost/plugin.h"
 #include "pluginhost/plugin_list.h"
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <map>
 #include <memory>
 
 class QPushButton;
@@ -55,7 +57,10 @@ public:
 
     QUuid id(const QString& name) const { return ids_.value(name); }
     engine::NodeManager& manager(const QString& name) const;
+    // A node's page, shown (with its widgets) from now on for the rig's life.
     QWidget* page(const QString& name) const;
+    // The widget of an attached page, shown from now on for the rig's life.
+    QWidget* shown(const engine::PropertySurface& surface) const;
     // The button of a node's page showing text (the first one for an empty text); null if none.
     QPushButton* button(const QString& name, const QString& text = {}) const;
     // The texts of a node's page labels, in page order.
@@ -101,6 +106,7 @@ private:
     model::Project project_;
     std::unique_ptr<engine::ProjectManager> manager_;
     QHash<QString, QUuid> ids_;
+    mutable std::map<const engine::PropertySurface*, lui::PageView> views_;
 
     friend void log_test_kind(luma_node*, const char*, luma_event*);
 };

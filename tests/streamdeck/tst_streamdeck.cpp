@@ -248,7 +248,7 @@ private slots:
         surface.invalidate();
         QPushButton* install = nullptr;
         QVERIFY(NodeRig::wait_for([&] {
-            for (QPushButton* button : lui::page_widget(surface)->findChildren<QPushButton*>()) {
+            for (QPushButton* button : rig.shown(surface)->findChildren<QPushButton*>()) {
                 if (button->text() == "Install the Stream Deck plugin")
                     install = button;
             }

@@ -11,6 +11,7 @@
 #include "engine/node_registry.h"
 #include "engine/project_manager.h"
 #include "engine/rack_manager.h"
+#include "lui/page.h"
 #include "model/id_mapper.h"
 #include "model/project.h"
 #include "pluginhost/host_plugin.h"
@@ -20,6 +21,7 @@
 #include "widgets/edit_servers.h"
 #include "widgets/flash_row_delegate.h"
 #include "widgets/main_window_view_model.h"
+#include "widgets/node_panel.h"
 #include "widgets/node_panel_view_model.h"
 #include "widgets/rack_item_model.h"
 #include "widgets/rack_panel.h"
@@ -548,6 +550,36 @@ void TestPanels::renaming_a_node_updates_row_and_title()
     reported_names().clear();
     QCOMPARE(rig.rack_items.index_of(ids[0]).data().toString(), "Named");
     QCOMPARE(rig.node.title(), "Named");
+}
+
+void TestPanels::node_panel_holds_widgets_of_the_selected_page_only()
+{
+    Rig rig;
+    lui::attach_node_pages(*rig.manager);
+    const QList<QUuid> ids = rig.rack_with_tree();
+    widgets::NodePanel panel(rig.node);
+    QVERIFY(!panel.content());
+
+    rig.node.set_node(ids[0]);
+    QPointer<QWidget> first = rig.node.config_panel();
+    QVERIFY(first);
+    QCOMPARE(panel.content(), first.data());
+    rig.node.set_node(ids[3]);
+    QPointer<QWidget> second = rig.node.config_panel();
+    QVERIFY(second);
+    QVERIFY(!first); // released once the panel let go of it
+    QCOMPARE(panel.content(), second.data());
+    rig.node.set_node(ids[0]);
+    QVERIFY(!second);
+    QVERIFY(panel.content());
+
+    // Removing the selected node takes its widgets with it; the panel is left empty.
+    first = rig.node.config_panel();
+    rig.rack.remove_nodes({ids[0]});
+    QVERIFY(!first);
+    QVERIFY(!panel.content());
+    rig.node.set_node({});
+    QVERIFY(!rig.node.config_panel());
 }
 
 void TestPanels::flash_restarts_and_stacks()

@@ -20,6 +20,7 @@ private slots:
     void replace_takes_the_place_and_the_children();
     void nodes_of_missing_plugins_stay_usable();
     void renaming_a_node_updates_row_and_title();
+    void node_panel_holds_widgets_of_the_selected_page_only();
     void flash_restarts_and_stacks();
     void moves_between_lists_keep_rows_and_selection();
     void history_tells_what_happened_to_an_event();

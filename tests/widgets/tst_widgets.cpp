@@ -32,6 +32,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QDir>
+
+#include <map>
 #include <QLineEdit>
 #include <QListView>
 #include <QLabel>
@@ -688,12 +690,17 @@ struct Components {
             component->preferences->surface().rebuild();
         }
     }
-    QWidget* page(size_t index) const
+    // A component's page, shown from now on for the fixture's life.
+    QWidget* page(size_t index)
     {
-        return lui::page_widget(list.plugins()[index]->preferences->surface());
+        lui::PageView& view = views[index];
+        if (!view.widget())
+            view = lui::show_page(list.plugins()[index]->preferences->surface());
+        return view.widget();
     }
 
     pluginhost::PluginList list;
+    std::map<size_t, lui::PageView> views;
 };
 
 } // namespace

@@ -1,0 +1,112 @@
+#include "declarations.h"
+
+#include "field.h"
+
+#include "engine/project_manager.h"
+#include "model/project.h"
+
+namespace luma::lui {
+
+Declarations::Declarations(model::PropertyCollection& collection,
+                           const engine::ProjectManager* racks,
+                           std::function<void(InvalidateMode)> ask)
+    : collection_(collection), racks_(racks), ask_(std::move(ask))
+{
+}
+
+Declarations::~Declarations() { unwatch(); }
+
+void Declarations::begin_pass()
+{
+    in_pass_ = true;
+    entries_.clear();
+    last_ = -1;
+}
+
+bool Declarations::declare(model::Property& property, InvalidateMode change_mode)
+{
+    for (const Entry& entry : std::as_const(entries_)) {
+        if (entry.property == &property)
+            return false;
+    }
+    last_ = entries_.size();
+    entries_.append({&property, Field::default_flags, change_mode});
+    return true;
+}
+
+uint32_t* Declarations::last_flags()
+{
+    return last_ < 0 ? nullptr : &entries_[last_].flags;
+}
+
+bool Declarations::last_asked() const
+{
+    return last_ >= 0 && asked_.contains(entries_[last_].property);
+}
+
+void Declarations::end_pass()
+{
+    in_pass_ = false;
+    asked_.clear();
+    if (watching_) {
+        unwatch();
+        watch();
+    }
+}
+
+void Declarations::set_watching(bool watching)
+{
+    if (watching == watching_)
+        return;
+    watching_ = watching;
+    if (watching)
+        watch();
+    else
+        unwatch();
+}
+
+void Declarations::warn_once(const QString& message)
+{
+    if (std::exchange(warned_, true))
+        return;
+    qWarning("Property page: %s", qUtf8Printable(message));
+}
+
+void Declarations::watch()
+{
+    const model::Project* project = racks_ ? &racks_->project() : nullptr;
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        const Entry& entry = entries_[i];
+        watches_ << QObject::connect(entry.property, &model::Property::value_changed,
+                                     [this, i] { changed(i, Field::ValueChanged); });
+        // The rack a select-rack field has chosen: its new name may be part of the node's.
+        const model::PropertyValue& value = entry.property->value();
+        if (project && value.kind() == model::ValueKind::Rack && (entry.flags & Field::RackRenamed)) {
+            if (const model::Rack* rack = project->rack(value.as_rack())) {
+                watches_ << QObject::connect(rack, &model::Rack::name_changed,
+                                             [this, i] { changed(i, Field::RackRenamed); });
+            }
+        }
+    }
+}
+
+void Declarations::unwatch()
+{
+    for (const QMetaObject::Connection& watch : std::as_const(watches_))
+        QObject::disconnect(watch);
+    watches_.clear();
+}
+
+void Declarations::changed(qsizetype index, uint32_t flag)
+{
+    if (in_pass_)
+        return;
+    const Entry& entry = entries_[index];
+    if (!(entry.flags & flag))
+        return;
+    if (!asked_.contains(entry.property))
+        asked_ << entry.property;
+    ask_(flag == Field::ValueChanged ? entry.change_mode : InvalidateMode::Queued);
+}
+
+} // namespace luma::lui
