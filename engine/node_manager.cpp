@@ -7,11 +7,11 @@
 
 namespace luma::engine {
 
-NodeManager::Impl::Impl(model::Node& node, const NodeRegistry& registry)
-    : node(node), registry(registry), surface(node.properties(), {})
+NodeManager::Impl::Impl(NodeManager& owner, model::Node& node, const NodeRegistry& registry)
+    : owner(owner), node(node), registry(registry), surface(node.properties(), {})
 {
-    connect(&parent_sink, &EventSink::event_received, this, &Impl::emitted);
-    connect(&node, &model::Node::impl_id_changed, this, [this] {
+    QObject::connect(&parent_sink, &EventSink::event_received, &owner, &NodeManager::emitted);
+    QObject::connect(&node, &model::Node::impl_id_changed, &owner, [this] {
         if (!migrating)
             reload();
     });
@@ -70,14 +70,15 @@ void NodeManager::Impl::reload()
         instance = std::make_unique<NodeInstance>(definition, parent_sink, child_sink);
         surface.set_prefix(definition->id + u'.');
         NodeInstance* made = instance.get();
-        connect(made, &NodeInstance::instance_name_changed, this, [this] {
+        QObject::connect(made, &NodeInstance::instance_name_changed, &owner, [this] {
             name_reported = true;
-            emit instance_name_changed();
+            emit owner.instance_name_changed();
         });
-        connect(made, &NodeInstance::decoration_changed, this, &Impl::decoration_changed);
-        connect(made, &NodeInstance::properties_need_update, &surface,
-                &PropertySurface::invalidate);
-        connect(&surface, &PropertySurface::build, made, [made](lui::GenerateContext& context) {
+        QObject::connect(made, &NodeInstance::decoration_changed, &owner,
+                         &NodeManager::decoration_changed);
+        QObject::connect(made, &NodeInstance::properties_need_update, &surface,
+                         &PropertySurface::invalidate);
+        QObject::connect(&surface, &PropertySurface::build, made, [made](lui::GenerateContext& context) {
             const NodeDefinition& kind = made->definition();
             if (made->alive() && kind.build_ui)
                 kind.build_ui(made->instance(), reinterpret_cast<luma_ui*>(&context));
@@ -96,16 +97,12 @@ void NodeManager::Impl::reload()
         instance->refresh_decoration();
     }
     if (!name_reported)
-        emit instance_name_changed();
+        emit owner.instance_name_changed();
 }
 
 NodeManager::NodeManager(model::Node& node, const NodeRegistry& registry, QObject* parent)
-    : QObject(parent), impl_(std::make_unique<Impl>(node, registry))
+    : QObject(parent), impl_(std::make_unique<Impl>(*this, node, registry))
 {
-    connect(impl_.get(), &Impl::instance_name_changed, this, &NodeManager::instance_name_changed);
-    connect(impl_.get(), &Impl::decoration_changed, this, &NodeManager::decoration_changed);
-    connect(impl_.get(), &Impl::triggered, this, &NodeManager::triggered);
-    connect(impl_.get(), &Impl::emitted, this, &NodeManager::emitted);
 }
 
 NodeManager::~NodeManager() = default;
@@ -134,7 +131,7 @@ std::unique_ptr<model::PropertyCollection> NodeManager::snapshot() const
 
 void NodeManager::report_triggered()
 {
-    emit impl_->triggered();
+    emit triggered();
 }
 
 } // namespace luma::engine
