@@ -1,5 +1,6 @@
 // Rebuilding a property page whose values did not change: the cost of the pass that runs
-// after every edit, and proof that it creates and writes no widget.
+// after every edit, and proof that it creates and writes no widget; against the same pass
+// of a page nobody looks at.
 #include "bench_widgets_main.h"
 
 #include "engine/property_commands.h"
@@ -37,6 +38,8 @@ void build_forty(luma_ui* ui)
     lui_open_file(ui, "file", "File", "*", "a.txt");
 }
 
+// Rebuilds the page of forty fields, on screen (range 1) or not (range 0: the pass every
+// node's page runs without widgets, the baseline of the other).
 void BM_RebuildUnchanged(benchmark::State& state)
 {
     using namespace luma;
@@ -47,8 +50,12 @@ void BM_RebuildUnchanged(benchmark::State& state)
     QObject::connect(&surface, &engine::PropertySurface::build, [](lui::GenerateContext& context) {
         build_forty(reinterpret_cast<luma_ui*>(&context));
     });
-    const lui::PageView view = lui::show_page(surface);
-    view.widget()->show();
+    surface.rebuild();
+    lui::PageView view;
+    if (state.range(0)) {
+        view = lui::show_page(surface);
+        view.widget()->show();
+    }
     QCoreApplication::processEvents();
 
     const lui::WidgetStats before = lui::widget_stats();
@@ -59,7 +66,7 @@ void BM_RebuildUnchanged(benchmark::State& state)
     state.counters["widget_writes"] = double(after.written - before.written);
     state.counters["elements"] = 44;
 }
-BENCHMARK(BM_RebuildUnchanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RebuildUnchanged)->ArgName("shown")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

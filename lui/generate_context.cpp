@@ -45,7 +45,8 @@ GenerateContext::Declared<T> GenerateContext::declare(const char* key, const cha
                                                       model::PropertyValue def, Extra&&... extra)
 {
     const QString id = full_key(key);
-    model::Property& property = property_for(id, std::move(def));
+    auto* field = surface_ ? qobject_cast<T*>(surface_->find(id)) : nullptr;
+    model::Property& property = field ? *field->property() : property_for(id, std::move(def));
     if (!declarations_.declare(property, T::change_mode)) {
         declarations_.warn_once(QStringLiteral("key %1 declared twice in one pass; the second "
                                                "declaration is ignored").arg(id));
@@ -54,7 +55,6 @@ GenerateContext::Declared<T> GenerateContext::declare(const char* key, const cha
     last_ = nullptr;
     if (!surface_)
         return {&property};
-    auto* field = qobject_cast<T*>(surface_->find(id));
     if (!field) {
         field = new T(id, property, surface_->editing, std::forward<Extra>(extra)...);
         surface_->adopt(field);
