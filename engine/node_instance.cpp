@@ -3,9 +3,10 @@
 namespace luma::engine {
 
 NodeInstance::NodeInstance(std::shared_ptr<const NodeDefinition> definition,
-                           EventSink& parent_sink, EventSink& child_sink, QObject* parent)
+                           EventSink& parent_sink, EventSink& child_sink,
+                           InstanceOwner* owner, QObject* parent)
     : QObject(parent), definition_(std::move(definition)), instance_name_(definition_->name),
-      parent_sink_(parent_sink), child_sink_(child_sink)
+      parent_sink_(parent_sink), child_sink_(child_sink), owner_(owner)
 {
 }
 
@@ -34,6 +35,8 @@ void NodeInstance::refresh_name()
     if (name == instance_name_)
         return;
     instance_name_ = name;
+    if (owner_)
+        owner_->instance_name_changed();
     emit instance_name_changed(instance_name_);
 }
 
@@ -45,7 +48,16 @@ void NodeInstance::refresh_decoration()
     if (decoration == decoration_)
         return;
     decoration_ = decoration;
+    if (owner_)
+        owner_->decoration_changed();
     emit decoration_changed();
+}
+
+void NodeInstance::request_properties_update()
+{
+    if (owner_)
+        owner_->properties_need_update();
+    emit properties_need_update();
 }
 
 } // namespace luma::engine

@@ -2,7 +2,7 @@
 // Main thread. Owned by its NodeManager; the sinks it points to are the manager's.
 // Signals: instance_name_changed after a name refresh found a new name; decoration_changed
 // after a decoration refresh found one of the five kept bits changed; properties_need_update
-// when the kind asks for its page to be rebuilt.
+// when the kind asks for its page to be rebuilt. Its owner hears each first, by a direct call.
 #pragma once
 
 #include "event_sink.h"
@@ -14,14 +14,28 @@
 
 namespace luma::engine {
 
+// What an instance reports to the manager that owns it. Called directly rather than through
+// connections: a project holds an instance per node, and three connections per instance
+// cost more than the instance itself.
+class InstanceOwner {
+public:
+    virtual void instance_name_changed() = 0;
+    virtual void decoration_changed() = 0;
+    virtual void properties_need_update() = 0;
+
+protected:
+    ~InstanceOwner() = default;
+};
+
 class NodeInstance : public QObject {
     Q_OBJECT
 public:
     // Decoration bits 0, 1, 2, 3 and 5; the others are not kept.
     static constexpr uint32_t decoration_mask = 0b10'1111;
 
+    // owner: told of every change before the signals go out; may be null.
     NodeInstance(std::shared_ptr<const NodeDefinition> definition, EventSink& parent_sink,
-                 EventSink& child_sink, QObject* parent = nullptr);
+                 EventSink& child_sink, InstanceOwner* owner = nullptr, QObject* parent = nullptr);
     // Calls the kind's destroy when the instance is alive.
     ~NodeInstance() override;
 
@@ -37,7 +51,7 @@ public:
     void create();
     void refresh_name();
     void refresh_decoration();
-    void request_properties_update() { emit properties_need_update(); }
+    void request_properties_update();
 
 signals:
     void instance_name_changed(const QString& instance_name);
@@ -52,6 +66,7 @@ private:
     uint32_t decoration_ = 0;
     EventSink& parent_sink_;
     EventSink& child_sink_;
+    InstanceOwner* owner_;
 };
 
 } // namespace luma::engine

@@ -7,14 +7,30 @@
 
 namespace luma::engine {
 
-NodeManager::Impl::Impl(NodeManager& owner, model::Node& node, const NodeRegistry& registry)
-    : owner(owner), node(node), registry(registry), surface(node.properties(), {})
+NodeManager::Impl::Impl(NodeManager& manager, model::Node& node, const NodeRegistry& registry)
+    : manager(manager), node(node), registry(registry), surface(node.properties(), {})
 {
-    QObject::connect(&parent_sink, &EventSink::event_received, &owner, &NodeManager::emitted);
-    QObject::connect(&node, &model::Node::impl_id_changed, &owner, [this] {
+    QObject::connect(&parent_sink, &EventSink::event_received, &manager, &NodeManager::emitted);
+    QObject::connect(&node, &model::Node::impl_id_changed, &manager, [this] {
         if (!migrating)
             reload();
     });
+}
+
+void NodeManager::Impl::instance_name_changed()
+{
+    name_reported = true;
+    emit manager.instance_name_changed();
+}
+
+void NodeManager::Impl::decoration_changed()
+{
+    emit manager.decoration_changed();
+}
+
+void NodeManager::Impl::properties_need_update()
+{
+    surface.invalidate();
 }
 
 void NodeManager::Impl::call_with_store(void (*callback)(void*, luma_store*),
@@ -67,17 +83,9 @@ void NodeManager::Impl::reload()
 
     if (auto definition = resolve()) {
         name_reported = false;
-        instance = std::make_unique<NodeInstance>(definition, parent_sink, child_sink);
+        instance = std::make_unique<NodeInstance>(definition, parent_sink, child_sink, this);
         surface.set_prefix(definition->id + u'.');
         NodeInstance* made = instance.get();
-        QObject::connect(made, &NodeInstance::instance_name_changed, &owner, [this] {
-            name_reported = true;
-            emit owner.instance_name_changed();
-        });
-        QObject::connect(made, &NodeInstance::decoration_changed, &owner,
-                         &NodeManager::decoration_changed);
-        QObject::connect(made, &NodeInstance::properties_need_update, &surface,
-                         &PropertySurface::invalidate);
         QObject::connect(&surface, &PropertySurface::build, made, [made](lui::GenerateContext& context) {
             const NodeDefinition& kind = made->definition();
             if (made->alive() && kind.build_ui)
@@ -97,7 +105,7 @@ void NodeManager::Impl::reload()
         instance->refresh_decoration();
     }
     if (!name_reported)
-        emit owner.instance_name_changed();
+        emit manager.instance_name_changed();
 }
 
 NodeManager::NodeManager(model::Node& node, const NodeRegistry& registry, QObject* parent)

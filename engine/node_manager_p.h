@@ -2,16 +2,16 @@
 //
 // Why not an object of its own: a project holds one manager per node, and an Impl that
 // relayed its signals to the manager would double the objects and add four connections
-// per node; it emits the manager's signals instead.
+// per node; it emits the manager's signals instead, and hears its instance by direct calls.
 #pragma once
 
 #include "node_manager.h"
 
 namespace luma::engine {
 
-class NodeManager::Impl {
+class NodeManager::Impl : public InstanceOwner {
 public:
-    Impl(NodeManager& owner, model::Node& node, const NodeRegistry& registry);
+    Impl(NodeManager& manager, model::Node& node, const NodeRegistry& registry);
 
     void reload();
     // The definition for the node's kind, migrating the node when only a migration knows it.
@@ -19,7 +19,12 @@ public:
     void call_with_store(void (*callback)(void*, luma_store*), const QString& kind_id,
                          model::PropertyCollection& collection) const;
 
-    NodeManager& owner;
+    // What the instance reports.
+    void instance_name_changed() override;
+    void decoration_changed() override;
+    void properties_need_update() override;
+
+    NodeManager& manager;
     model::Node& node;
     const NodeRegistry& registry;
     PropertySurface surface;
