@@ -407,6 +407,21 @@ private slots:
         QCOMPARE(QByteArray(seen.name), "initialab");
     }
 
+    void hiding_the_page_ends_editing()
+    {
+        watch_editing = true;
+        Harness page(build_editing);
+        page.show();
+        QTest::mouseClick(page.find<QSpinBox>("io.test.count"), Qt::LeftButton);
+        settle();
+        QVERIFY(seen.editing_int);
+        page.window.layout()->removeWidget(page.page());
+        page.view = {};
+        settle();
+        QVERIFY(!seen.editing_int);
+        QVERIFY(!seen.editing_float);
+    }
+
     void a_change_asks_the_same_with_and_without_widgets_data()
     {
         QTest::addColumn<bool>("shown");
@@ -427,6 +442,7 @@ private slots:
         Harness page(build_name);
         if (!shown)
             page.view = {};
+        settle();
         const int before = seen.passes;
         page.commands.execute(page.commands.property_command("io.test.name",
                                                              model::PropertyValue::string("new")));
