@@ -31,6 +31,7 @@
 #include "panels_test.h"
 
 #include <QAbstractItemModelTester>
+#include <QCheckBox>
 #include <QDir>
 
 #include <map>
@@ -188,6 +189,7 @@ private slots:
     void update_progress_and_results();
     void install_plugin_asks_for_a_manifest();
     void preferences_window_lists_components();
+    void preferences_window_holds_widgets_of_the_shown_page_only();
     void add_node_filter_data();
     void add_node_filter();
     void add_node_widget_by_keys_and_mouse();
@@ -704,6 +706,24 @@ struct Components {
 };
 
 } // namespace
+
+void TestWidgets::preferences_window_holds_widgets_of_the_shown_page_only()
+{
+    Components components;
+    widgets::PreferencesWindowViewModel model(components.list);
+    QPointer<QWidget> general;
+    {
+        widgets::PreferencesWindow window(model);
+        general = window.shown_page();
+        QVERIFY(general && general->findChild<QCheckBox*>());
+        model.select(1);
+        QPointer<QWidget> plugin = window.shown_page();
+        QVERIFY(plugin && plugin->findChild<QCheckBox*>());
+        QVERIFY(!general); // released when the other page came
+        general = plugin;
+    }
+    QVERIFY(!general); // and the last one when the window closed
+}
 
 void TestWidgets::preferences_window_lists_components()
 {
