@@ -16,6 +16,7 @@
 #include "project/project_file.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <malloc.h>
 
@@ -252,6 +253,12 @@ void BM_NodeParts(benchmark::State& state)
         state.counters["first_connection"] = one - property;
         state.counters["next_connection"] = connected(2) - one;
         state.counters["property"] = property;
+        // What a page's own rebuild timer would cost; the pages share one.
+        state.counters["timer_with_connection"] = bytes_each([&] {
+            auto timer = std::make_shared<QTimer>();
+            QObject::connect(timer.get(), &QTimer::timeout, &receiver, [] {});
+            return timer;
+        });
         state.counters["event_sink"] = bytes_each([] { return std::make_shared<engine::EventSink>(); });
         state.counters["property_surface"] = bytes_each([&] {
             return std::make_shared<engine::PropertySurface>(collection, QString());
