@@ -19,17 +19,25 @@ Declarations::~Declarations() { unwatch(); }
 void Declarations::begin_pass()
 {
     in_pass_ = true;
+    previous_.swap(entries_);
     entries_.clear();
+    in_step_ = true;
     last_ = -1;
 }
 
 bool Declarations::declare(model::Property& property, InvalidateMode change_mode)
 {
-    for (const Entry& entry : std::as_const(entries_)) {
-        if (entry.property == &property)
-            return false;
+    // A pass usually declares what the last one did, in the same order; while it does, the
+    // property cannot have come before (the last pass declared each once).
+    const qsizetype next = entries_.size();
+    in_step_ = in_step_ && next < previous_.size() && previous_[next].property == &property;
+    if (!in_step_) {
+        for (const Entry& entry : std::as_const(entries_)) {
+            if (entry.property == &property)
+                return false;
+        }
     }
-    last_ = entries_.size();
+    last_ = next;
     entries_.append({&property, Field::default_flags, change_mode});
     return true;
 }
@@ -49,6 +57,8 @@ void Declarations::end_pass()
     in_pass_ = false;
     asked_.clear();
     if (watching_) {
+        // A page without widgets is rebuilt rarely: its memory matters more than its speed.
+        previous_ = {};
         unwatch();
         watch();
     }

@@ -75,11 +75,13 @@ private:
     const engine::ProjectManager* racks_;
     std::function<void(InvalidateMode)> ask_;
     QList<Entry> entries_;
+    QList<Entry> previous_; // the last pass's, while a pass runs (and kept on screen)
     // The properties whose watched change asked for the coming pass.
     QList<const model::Property*> asked_;
     QList<QMetaObject::Connection> watches_;
     qsizetype last_ = -1;
     bool in_pass_ = false;
+    bool in_step_ = false; // this pass has declared what the last one did so far
     bool watching_ = false;
     bool warned_ = false;
 };
