@@ -1,6 +1,8 @@
 // Events per second through a rack of ten built-in nodes (a compare and four evaluates,
 // twice) fed from another thread: a burst of 100,000 events, and one event at a time where
 // the rack's last node fires the next one. Also what queued events cost in memory.
+#include "bench_widgets_main.h"
+
 #include "engine/command_manager.h"
 #include "engine/handles.h"
 #include "engine/node_registry.h"
@@ -10,10 +12,6 @@
 #include "model/project.h"
 #include "nodes/builtin_nodes.h"
 #include "pluginhost/host_plugin.h"
-
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -199,24 +197,6 @@ void BM_TenNodeRackQueued(benchmark::State& state)
 }
 BENCHMARK(BM_TenNodeRackQueued)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void quiet_log(QtMsgType type, const QMessageLogContext&, const QString& text)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg)
-        fprintf(stderr, "%s\n", qPrintable(text));
-}
-
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    qInstallMessageHandler(quiet_log);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+LUMA_BENCHMARK_WIDGETS_MAIN()
