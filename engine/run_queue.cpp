@@ -36,11 +36,22 @@ RunQueue::RunQueue() : main_thread_(std::this_thread::get_id())
 {
     wake_type();
     // A drain held up under a nested event loop (a modal dialog opened by a node) does not
-    // hold back what is posted meanwhile: the nested loop delivers it before it sleeps.
+    // hold back what is posted meanwhile, on this thread or another: before the nested loop
+    // sleeps, the queue counts as asleep, so that a post wakes it, and what is already
+    // waiting is delivered at once. The flag is cleared under the inbox's lock, as at the end
+    // of a drain, so that a post from another thread is never stranded between the two.
     if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            if (running_ > 0 && !queue_.empty())
-                QCoreApplication::postEvent(this, new QEvent(wake_type()));
+            if (running_ == 0)
+                return;
+            bool waiting = false;
+            {
+                std::lock_guard lock(mutex_);
+                awake_.store(false);
+                waiting = !queue_.empty() || !inbox_.empty();
+            }
+            if (waiting)
+                wake();
         });
     }
 }

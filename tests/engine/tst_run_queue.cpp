@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace luma::engine;
@@ -55,6 +56,7 @@ private slots:
     void destroying_releases_queued_events_data();
     void destroying_releases_queued_events();
     void threads_post_while_racks_switch();
+    void nested_event_loop_keeps_delivering_data();
     void nested_event_loop_keeps_delivering();
 };
 
@@ -206,8 +208,17 @@ void TestRunQueue::threads_post_while_racks_switch()
     QCOMPARE(rig.log.filter(":event:").size(), 2);
 }
 
+void TestRunQueue::nested_event_loop_keeps_delivering_data()
+{
+    QTest::addColumn<bool>("from_another_thread");
+    QTest::newRow("posted on the main thread") << false;
+    // Posted while the nested loop already sleeps: the post itself must wake it.
+    QTest::newRow("posted from another thread") << true;
+}
+
 void TestRunQueue::nested_event_loop_keeps_delivering()
 {
+    QFETCH(bool, from_another_thread);
     // A delivery that opens an event loop of its own, as a modal dialog does.
     EventSink outer, inner;
     QEventLoop loop;
@@ -217,14 +228,27 @@ void TestRunQueue::nested_event_loop_keeps_delivering()
         loop.quit();
     });
     bool outer_saw_inner = false;
+    std::thread poster;
     connect(&outer, &EventSink::event_received, this, [&] {
-        inner.post(event_with_id("inner"));
+        if (from_another_thread) {
+            poster = std::thread([&inner] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                inner.post(event_with_id("inner"));
+            });
+        } else {
+            inner.post(event_with_id("inner"));
+        }
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
         loop.exec();
         outer_saw_inner = inner_delivered;
     });
+    bool outer_done = false;
+    connect(&outer, &EventSink::event_received, this, [&] { outer_done = true; });
+    // Delivered by the event loop, as in the program, not by a direct drain.
     outer.post(event_with_id("outer"));
-    settle();
+    QTRY_VERIFY_WITH_TIMEOUT(outer_done, 10000);
+    if (poster.joinable())
+        poster.join();
     QVERIFY(outer_saw_inner);
 }
 
