@@ -26,6 +26,8 @@ QString cut_utf8(QByteArrayView text, qsizetype limit)
 
 QString describe_event(const Event& event, qsizetype limit)
 {
+    if (event.count() == 0)
+        return {};
     QString text = QStringLiteral("{");
     for (qsizetype i = 0; i < event.count(); ++i) {
         const char* key = event.key_at(i);

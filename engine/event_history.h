@@ -37,7 +37,8 @@ public:
         // The node's kind and instance names at the time (empty for rack-level hops).
         QString kind_name;
         QString instance_name;
-        // "{key: value, …}", each value cut at value_limit bytes.
+        // "{key: value, …}", each value cut at value_limit bytes; empty for an event
+        // without keys.
         QString event;
     };
 
@@ -60,7 +61,7 @@ private:
 };
 
 // The event's keys and values as "{key: value, …}", values longer than limit bytes cut at a
-// character boundary and marked with "…".
+// character boundary and marked with "…"; empty when the event has no keys.
 QString describe_event(const Event& event, qsizetype limit = EventHistory::value_limit);
 
 } // namespace luma::engine

@@ -64,9 +64,7 @@ void RackManager::set_history_on(bool on)
 {
     if (on == bool(impl_->history))
         return;
-    // The routers stop reading the pointer before the history it points to goes.
-    impl_->routing.history = nullptr;
-    impl_->history.reset(on ? new EventHistory : nullptr);
+    impl_->history = on ? std::make_unique<EventHistory>() : nullptr;
     impl_->routing.history = impl_->history.get();
     emit history_toggled(on);
 }

@@ -20,7 +20,7 @@ QString sentence(const engine::EventHistory::Entry& entry)
 {
     using Hop = engine::EventHistory::Hop;
     const QString event =
-        entry.event == QLatin1String("{}") ? tr_text("History.EmptyEvent") : entry.event;
+        entry.event.isEmpty() ? tr_text("History.EmptyEvent") : entry.event;
     switch (entry.hop) {
     case Hop::entered:
         return tr_args("History.Entered.%1", {event});
