@@ -58,7 +58,7 @@ void ProjectManager::Impl::make_node_manager(const QUuid& id)
 {
     model::Node* node = project.node(id);
     if (node && !nodes.contains(id))
-        nodes.insert(id, new NodeManager(*node, registry));
+        nodes.insert(id, new NodeManager(*node, registry, nullptr, id));
 }
 
 void ProjectManager::Impl::make_rack_manager(const QUuid& id)
