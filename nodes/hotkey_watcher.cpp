@@ -62,9 +62,9 @@ void HotkeyWatcher::run()
     std::vector<uint32_t> down;
     for (;;) {
         while (!watched_.empty()) {
-            lock.unlock();
             if (!synced_) {
                 // What happened while nothing was watched is past.
+                lock.unlock();
                 if (keyboard) {
                     keyboard->changes(0);
                     down = keyboard->held();
@@ -74,6 +74,7 @@ void HotkeyWatcher::run()
                 synced_wake_.notify_all();
                 continue;
             }
+            lock.unlock();
             // At 0 ms a polled keyboard would take a whole core.
             const int32_t wait_ms = std::max(interval_ms_.load(), 1);
             std::vector<platform::KeyInput> changes;

@@ -23,7 +23,8 @@ HotkeySource* hotkey_source();
 // The sender; null when keys cannot be sent in this session.
 KeySender* key_sender();
 
-// The polling interval and the gap between sent jobs, now and for threads made later.
+// How long the watcher waits for key changes at a time (where keys are polled, the polling
+// interval) and the gap between sent jobs, now and for threads made later.
 void set_poll_interval(int32_t ms);
 void set_send_gap(int32_t ms);
 int32_t poll_interval();
