@@ -1,6 +1,10 @@
 // HotkeyField (lui_hotkey): a read-only line edit in which a key press records the whole
-// combination as hotkey text ("Ctrl+Shift+F5"). Main thread. A change of its text asks for
-// an immediate rebuild.
+// combination as hotkey text ("Ctrl+Shift+F5"). While it has the focus it takes every key
+// before the menus' and the application's shortcuts do, so F1 or Ctrl+S can be recorded.
+// For keyboard users plain Tab and Shift+Tab still move the focus on, and Backspace or Delete
+// alone clear the combination; a modifier alone is recorded when it is let go with no other
+// key pressed since. Main thread. A change of its text asks for an immediate
+// rebuild.
 #pragma once
 
 #include "field.h"
@@ -12,6 +16,10 @@ namespace luma::lui {
 // The hotkey text of a key press: "Ctrl+", "Alt+", "Meta+", "Shift+" for the held
 // modifiers in this order, then the key's portable name unless the key is a modifier.
 QString hotkey_text(Qt::KeyboardModifiers modifiers, int key);
+
+enum class KeyMeaning { record, move_focus, clear };
+// What a key press in the field does.
+KeyMeaning key_meaning(Qt::KeyboardModifiers modifiers, int key);
 
 // Signal: cleared when the user chose "Clear" from the context menu.
 class HotkeyFieldLineEdit : public QLineEdit {
@@ -38,8 +46,11 @@ private:
     void focus_changed(bool has_focus) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void select_all_later();
+    void record(const QString& text);
 
     HotkeyFieldLineEdit* edit_;
+    // The text of the modifiers held, while no other key came with them.
+    QString pending_;
 };
 
 } // namespace luma::lui
