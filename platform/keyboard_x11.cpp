@@ -82,10 +82,19 @@ public:
         if (!drain())
             return {};
         if (!raw_) {
+            // A poll loses the order of what changed since the last: releases first, then
+            // modifiers down, then the other keys, as a user presses a combination.
             const KeyBits now = keymap_bits();
+            const auto changed = [&](uint32_t code) { return now[code] != down_[code]; };
             for (uint32_t code = 8; code < 256; ++code) {
-                if (now[code] != down_[code])
-                    note(code, now[code]);
+                if (changed(code) && !now[code])
+                    note(code, false);
+            }
+            for (const bool modifiers : {true, false}) {
+                for (uint32_t code = 8; code < 256; ++code) {
+                    if (changed(code) && (layout_.modifier_of(code) != 0) == modifiers)
+                        note(code, true);
+                }
             }
         }
         return std::exchange(pending_, {});

@@ -154,6 +154,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void cleanup();
+    void typed_hotkey_fires_its_rack_data();
     void typed_hotkey_fires_its_rack();
     void taps_fire_once_each_data();
     void taps_fire_once_each();
@@ -170,6 +171,7 @@ private:
 
     QProcess server_;
     QByteArray display_;
+    std::shared_ptr<platform::X11Keyboard> keyboard_;
 };
 
 void TestKeyboardX11::initTestCase()
@@ -183,14 +185,15 @@ void TestKeyboardX11::initTestCase()
         return server_.canReadLine();
     }));
     display_ = ':' + server_.readLine().trimmed();
-    auto x11 = std::make_shared<platform::X11Keyboard>(display_);
-    platform::set_keyboard_setup({x11, x11, nullptr, false});
+    keyboard_ = std::make_shared<platform::X11Keyboard>(display_);
+    platform::set_keyboard_setup({keyboard_, keyboard_, nullptr, false});
     nodes::set_poll_interval(5);
 }
 
 void TestKeyboardX11::cleanup()
 {
     nodes::stop_keyboard_threads();
+    platform::set_keyboard_setup({keyboard_, keyboard_, nullptr, false});
     set_layout({"us"});
 }
 
@@ -211,24 +214,41 @@ void TestKeyboardX11::cleanupTestCase()
         server_.kill();
 }
 
+void TestKeyboardX11::typed_hotkey_fires_its_rack_data()
+{
+    QTest::addColumn<bool>("raw_events");
+    QTest::newRow("key events") << true;
+    // A server without XInput 2: the key state is polled.
+    QTest::newRow("polled") << false;
+}
+
 void TestKeyboardX11::typed_hotkey_fires_its_rack()
 {
+    QFETCH(bool, raw_events);
+    auto x11 = std::make_shared<platform::X11Keyboard>(display_, raw_events);
+    platform::set_keyboard_setup({x11, x11, nullptr, false});
     NodeRig rig({{"R", {
         {"Hot", "io.ostrand.onhotkey", {{"!hotkey", "string", "Ctrl+Shift+K"}}, {{"Fired", "test.pass"}}},
     }}});
     XClient user(display_);
     QVERIFY(user.is_open());
+    // Typed as a person does: each key apart from the last by more than a poll.
+    const auto type = [&](KeySym keysym, bool down) {
+        user.key(keysym, down);
+        QTest::qWait(50);
+    };
     // Ctrl+K alone is not the combination.
-    user.key(XK_Control_L, true);
-    user.key(XK_k, true);
-    QTest::qWait(100);
-    QCOMPARE(events(rig), QStringList());
-    user.key(XK_k, false);
-    user.key(XK_Shift_R, true);
-    user.key(XK_k, true);
-    QVERIFY(rig.wait_for([&] { return events(rig) == QStringList({"Fired:event:"}); }, 5000));
+    type(XK_Control_L, true);
+    type(XK_k, true);
+    const QStringList before = events(rig);
+    type(XK_k, false);
+    type(XK_Shift_R, true);
+    type(XK_k, true);
+    const bool fired = rig.wait_for([&] { return events(rig) == QStringList({"Fired:event:"}); }, 5000);
     for (const KeySym keysym : {XK_k, XK_Shift_R, XK_Control_L})
         user.key(keysym, false);
+    QCOMPARE(before, QStringList());
+    QVERIFY(fired);
 }
 
 void TestKeyboardX11::taps_fire_once_each_data()
