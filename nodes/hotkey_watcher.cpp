@@ -86,7 +86,9 @@ void HotkeyWatcher::run()
             if (thread_.stop_requested(keyboard ? 0 : wait_ms))
                 return;
             lock.lock();
-            follow(layout, changes, down);
+            // A registration since the wait asked for a fresh start: these changes are past.
+            if (synced_)
+                follow(layout, changes, down);
         }
         // Key changes are not kept while nothing is watched.
         if (keyboard) {

@@ -28,7 +28,10 @@ PortalHotkeys::~PortalHotkeys() = default;
 uint64_t PortalHotkeys::add(Combination combination, const QString& name, void* node, Callback callback)
 {
     const uint64_t id = next_id_++;
-    registrations_.push_back({id, name, combination, node, callback});
+    // Two nodes never share a shortcut (a node without an id in a project has a null one).
+    const bool taken = std::any_of(registrations_.begin(), registrations_.end(),
+                                   [&](const Registration& r) { return r.name == name && r.node != node; });
+    registrations_.push_back({id, taken ? name + '-' + QString::number(id) : name, combination, node, callback});
     rebind_later();
     return id;
 }

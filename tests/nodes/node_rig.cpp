@@ -118,7 +118,10 @@ NodeRig::NodeRig(const QList<RackSpec>& racks, const RigPlugins& plugins)
 {
 }
 
-NodeRig::NodeRig(const QByteArray& document, const RigPlugins& plugins) : NodeRig(Written{{}, document}, plugins) {}
+std::unique_ptr<NodeRig> NodeRig::reopen(const QByteArray& document)
+{
+    return std::unique_ptr<NodeRig>(new NodeRig(Written{{}, document}, {}));
+}
 
 NodeRig::Written NodeRig::written(const QList<RackSpec>& racks)
 {

@@ -55,7 +55,7 @@ public:
     explicit NodeRig(const QList<RackSpec>& racks, const RigPlugins& plugins = {});
     // A project document opened again, as a later run of the program does (the log then
     // names no node).
-    explicit NodeRig(const QByteArray& document, const RigPlugins& plugins = {});
+    static std::unique_ptr<NodeRig> reopen(const QByteArray& document);
     ~NodeRig();
 
     QUuid id(const QString& name) const { return ids_.value(name); }

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <atomic>
+
 #include <linux/input-event-codes.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
@@ -80,6 +82,7 @@ private slots:
     void combination_test();
     void hotkey_fires_once_per_press_and_only_with_its_modifiers();
     void every_tap_fires_once();
+    void keys_pressed_while_nothing_is_watched_are_past();
     void hotkeys_follow_the_layout_data();
     void hotkeys_follow_the_layout();
     void evdev_hotkeys_follow_the_system_layout();
@@ -231,6 +234,25 @@ void TestKeyboardNodes::every_tap_fires_once()
     tap(*keyboard_, {key_k, ctrl, shift});
     QTest::qWait(50);
     QCOMPARE(events(rig).size(), 10);
+}
+
+void TestKeyboardNodes::keys_pressed_while_nothing_is_watched_are_past()
+{
+    std::atomic<int> presses = 0;
+    const auto pressed = [](void* count, bool down) {
+        if (down)
+            ++*static_cast<std::atomic<int>*>(count);
+    };
+    nodes::HotkeyWatcher watcher(keyboard_);
+    const nodes::Combination ctrl_k{key_k, nodes::modifier::ctrl};
+    watcher.remove(watcher.add(ctrl_k, {}, &presses, pressed));
+    tap(*keyboard_, {ctrl, key_k});
+    const uint64_t id = watcher.add(ctrl_k, {}, &presses, pressed);
+    tap(*keyboard_, {ctrl, key_k});
+    QVERIFY(NodeRig::wait_for([&] { return presses == 1; }));
+    QTest::qWait(50);
+    QCOMPARE(presses.load(), 1);
+    watcher.remove(id);
 }
 
 void TestKeyboardNodes::hotkeys_follow_the_layout_data()

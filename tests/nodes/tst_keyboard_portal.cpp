@@ -288,8 +288,8 @@ void TestKeyboardPortal::ids_stay_across_a_project_reopen()
         document = rig.document;
     }
     QVERIFY(NodeRig::wait_for([&] { return portal_->bound.isEmpty(); }, 5000));
-    NodeRig reopened(document);
-    QVERIFY(reopened.wait_for([&] { return portal_->bound.size() == 2; }, 5000));
+    const auto reopened = NodeRig::reopen(document);
+    QVERIFY(reopened->wait_for([&] { return portal_->bound.size() == 2; }, 5000));
     QCOMPARE(portal_->bound_ids(), first);
 }
 
