@@ -100,7 +100,8 @@ App::App(engine::NodeRegistry& registry, const pluginhost::PluginList& plugins,
     // Once the loop runs, so that the first paint does not wait for it: first what the last
     // update hand-off left, then the background check.
     QTimer::singleShot(0, this, [this] {
-        updater::clean_up_handoff(pluginhost::data_dir());
+        if (const QString update = updater::clean_up_handoff(pluginhost::data_dir()); !update.isEmpty())
+            window_->statusBar()->showMessage(update);
         if (ConfigManager::instance().check_for_updates
             && updates_->state() == widgets::UpdateManager::idle)
             updates_->check(widgets::UpdateManager::checking_in_background);

@@ -1,6 +1,7 @@
 #include "handoff.h"
 
 #include "pluginhost/app_paths.h"
+#include "widgets/texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,6 +51,27 @@ void remove_logged(const QString& path)
         qWarning("updater: failed to clean up %s: %s", qUtf8Printable(path), qUtf8Printable(error));
 }
 
+// The update host's report on the hand-off, as one status-bar line (logged as well).
+QString read_result(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning("updater: the update host left no result: it was stopped before it finished");
+        return widgets::tr_text("StartUp.UpdateInterrupted");
+    }
+    const QJsonObject result = QJsonDocument::fromJson(file.readAll()).object();
+    if (!result.value(QLatin1String("installed")).toBool()) {
+        const QString message = result.value(QLatin1String("message")).toString();
+        qWarning("updater: the update failed, nothing was changed: %s", qUtf8Printable(message));
+        return widgets::tr_args("StartUp.UpdateFailed.%1", {message});
+    }
+    QStringList installed;
+    for (const QJsonValue& component : result.value(QLatin1String("components")).toArray())
+        installed << component[QLatin1String("name")].toString() + ' ' + component[QLatin1String("version")].toString();
+    qInfo("updater: installed %s", qUtf8Printable(installed.join(QStringLiteral(", "))));
+    return widgets::tr_args("StartUp.UpdateInstalled.%1", {installed.join(QStringLiteral(", "))});
+}
+
 } // namespace
 
 HandoffPaths default_handoff_paths()
@@ -66,7 +88,9 @@ QJsonObject make_updater_manifest(const Graph& graph, const QString& return_to)
         if (node.status != NodeStatus::will_update || node.skip)
             continue;
         components.append(QJsonObject{
+            {QStringLiteral("id"), node.record.id},
             {QStringLiteral("name"), node.record.name},
+            {QStringLiteral("version"), node.chosen_entry()->version.toString()},
             {QStringLiteral("basePath"), node.record.base_path},
             {QStringLiteral("baseUrl"), node.record.base_url()},
             {QStringLiteral("steps"), node.chosen_entry()->methods.value(node.record.required_method())},
@@ -130,20 +154,28 @@ int install_updates(const Graph& graph, const HandoffPaths& paths)
     return 0;
 }
 
-void clean_up_handoff(const QString& data_dir)
+QString clean_up_handoff(const QString& data_dir)
 {
     const QString record = data_dir + QStringLiteral("/update.json");
     QFile file(record);
     if (!file.open(QIODevice::ReadOnly))
-        return;
+        return {};
     const QJsonArray paths =
         QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("cleanupFiles")).toArray();
     file.close();
+    QString outcome;
+    if (!paths.isEmpty()) {
+        const QString result = QFileInfo(paths[0].toString()).path() + QStringLiteral("/result.json");
+        outcome = read_result(result);
+        if (QFileInfo::exists(result))
+            remove_logged(result);
+    }
     for (const QJsonValue& path : paths) {
         if (!path.toString().isEmpty())
             remove_logged(path.toString());
     }
     remove_logged(record);
+    return outcome;
 }
 
 } // namespace luma::updater

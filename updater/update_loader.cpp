@@ -23,6 +23,7 @@ void UpdateLoader::start()
         if (!is_allowed_url(QUrl(record.manifest_url))) {
             qWarning("%s updater: refusing to fetch manifest from %s: only https is allowed",
                      id.constData(), url.constData());
+            fail(i, QStringLiteral("%1: %2").arg(record.manifest_url, url_refusal()));
             continue;
         }
         qInfo("%s updater: fetching manifest from %s", id.constData(), url.constData());
@@ -30,11 +31,13 @@ void UpdateLoader::start()
         ++outstanding_;
         connect(reply, &QNetworkReply::finished, this, [this, reply, i, id] {
             reply->deleteLater();
-            if (reply->error() == QNetworkReply::NoError)
+            if (reply->error() == QNetworkReply::NoError) {
                 received(i, reply->readAll());
-            else
-                qWarning("%s updater: failed to fetch manifest: %s", id.constData(),
-                         qUtf8Printable(reply->errorString()));
+            } else {
+                const QString failure = failure_of(*reply);
+                qWarning("%s updater: failed to fetch manifest: %s", id.constData(), qUtf8Printable(failure));
+                fail(i, QStringLiteral("Could not get the manifest: %1").arg(failure));
+            }
             request_done();
         });
     }
@@ -45,10 +48,19 @@ void UpdateLoader::start()
 void UpdateLoader::received(size_t index, const QByteArray& body)
 {
     ComponentRecord& record = records_[index];
-    if (std::optional<Manifest> manifest = read_manifest(body, record.id)) {
+    QString reason;
+    if (std::optional<Manifest> manifest = read_manifest(body, record.id, &reason)) {
         record.manifest = std::move(*manifest);
         loaded_[index] = true;
+    } else {
+        fail(index, reason);
     }
+}
+
+void UpdateLoader::fail(size_t index, const QString& reason)
+{
+    const ComponentRecord& record = records_[index];
+    failures_ << QStringLiteral("%1: %2").arg(record.name.isEmpty() ? record.id : record.name, reason);
 }
 
 void UpdateLoader::request_done()

@@ -6,6 +6,7 @@
 #include "component_record.h"
 
 #include <QObject>
+#include <QStringList>
 
 namespace luma::updater {
 
@@ -18,6 +19,9 @@ public:
     int outstanding() const { return outstanding_; }
     // The records whose manifest arrived and was valid, in the order given.
     std::vector<ComponentRecord> take_loaded();
+    // Why each component that was left out was left out, one line each in words for the user
+    // ("<name>: Could not get the manifest: ...").
+    const QStringList& failures() const { return failures_; }
 
 signals:
     void finished();
@@ -25,10 +29,12 @@ signals:
 private:
     void received(size_t index, const QByteArray& body);
     void request_done();
+    void fail(size_t index, const QString& reason);
 
     std::vector<ComponentRecord> records_;
     std::vector<bool> loaded_;
     int outstanding_ = 0;
+    QStringList failures_;
 };
 
 } // namespace luma::updater

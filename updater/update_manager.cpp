@@ -43,6 +43,7 @@ std::vector<ComponentRecord> UpdateManager::installed_components() const
 void UpdateManager::load(std::vector<ComponentRecord> records)
 {
     graph_.clear();
+    failures_.clear();
     loader_ = std::make_unique<UpdateLoader>(std::move(records));
     connect(loader_.get(), &UpdateLoader::finished, this, &UpdateManager::loaded);
     loader_->start();
@@ -50,7 +51,9 @@ void UpdateManager::load(std::vector<ComponentRecord> records)
 
 void UpdateManager::loaded()
 {
-    graph_ = prepare_graph(loader_->take_loaded(), read_ignored_versions(settings_));
+    failures_ = loader_->failures();
+    staying_.clear();
+    graph_ = prepare_graph(loader_->take_loaded(), read_ignored_versions(settings_), &staying_);
     loader_.release()->deleteLater();
     set_state(graph_.empty() ? idle : updates_available);
 }
@@ -85,7 +88,8 @@ void UpdateManager::install_plugin(const QByteArray& url)
     loader_.reset();
     set_state(checking_shown);
     installer_ = std::make_unique<PluginInstaller>();
-    connect(installer_.get(), &PluginInstaller::failed, this, [this] {
+    connect(installer_.get(), &PluginInstaller::failed, this, [this](const QString& reason) {
+        failures_ = QStringList{reason};
         installer_.release()->deleteLater();
         set_state(idle);
         emit install_plugin_errored();

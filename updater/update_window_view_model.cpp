@@ -125,7 +125,7 @@ void UpdateWindowViewModel::toggle(int index)
     graph[size_t(index)].skip = !graph[size_t(index)].skip;
     QElapsedTimer timer;
     timer.start();
-    resolve(graph);
+    resolve_beside(graph, manager_.staying());
     qInfo("Perf updater: updated graph for %i component(s) in %ims", int(graph.size()), int(timer.elapsed()));
     emit component_list_changed();
 }

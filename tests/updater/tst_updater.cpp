@@ -4,6 +4,7 @@
 
 #include "support/http_server.h"
 #include "support/log_capture.h"
+#include "support/tmpfs_mount.h"
 
 #include "pluginhost/app_paths.h"
 #include "pluginhost/plugin_list.h"
@@ -12,6 +13,7 @@
 #include "updater/manifest.h"
 #include "updater/node_role.h"
 #include "updater/update_changelogs.h"
+#include "updater/update_loader.h"
 #include "updater/resolve.h"
 #include "updater/update_manager.h"
 #include "updater/update_window.h"
@@ -71,6 +73,8 @@ private slots:
     void resolution_data();
     void resolution();
     void a_hopeless_search_keeps_installed_versions();
+    void changing_the_choice_keeps_what_stays_data();
+    void changing_the_choice_keeps_what_stays();
     void window_roles_data();
     void window_roles();
     void changelogs_load_once_per_url();
@@ -81,9 +85,14 @@ private slots:
     void handoff_failures();
     void handoff_starts_the_host_and_next_start_cleans_up();
     void check_fetches_every_manifest();
+    void every_hop_follows_the_address_policy_data();
+    void every_hop_follows_the_address_policy();
+    void change_logs_follow_the_address_policy();
     void plugin_install_replaces_an_installed_record();
     void plugin_install_failures_return_to_idle_data();
     void plugin_install_failures_return_to_idle();
+    void a_read_only_installation_keeps_its_own_plugins_data();
+    void a_read_only_installation_keeps_its_own_plugins();
     void a_user_chooses_accepts_and_gets_the_update();
 };
 
@@ -132,6 +141,31 @@ void TestUpdater::manifest_rules_data()
                                            << head + "entries[0].methods.m[0].size is missing";
     QTest::newRow("extract without destination") << step({{"extract", "x"}})
                                                  << head + "entries[0].methods.m[0].destination is missing";
+    // What the update host would refuse is refused before the user can accept it.
+    const QJsonObject fetch{{"download", "x"}, {"destination", "x"}, {"sha256", QString(64, 'a')}, {"size", 1}};
+    const auto fetch_with = [&](const QString& key, const QJsonValue& value) {
+        QJsonObject changed = fetch;
+        changed.insert(key, value);
+        return step(changed);
+    };
+    QTest::newRow("size as text") << fetch_with("size", "12") << head + "entries[0].methods.m[0]: size is not a whole number of bytes";
+    QTest::newRow("negative size") << fetch_with("size", -1) << head + "entries[0].methods.m[0]: size is not a whole number of bytes";
+    QTest::newRow("short sha256") << fetch_with("sha256", QString(63, 'a'))
+                                  << head + "entries[0].methods.m[0]: sha256 is not 64 hexadecimal digits";
+    QTest::newRow("sha256 not hex") << fetch_with("sha256", QString(64, 'g'))
+                                    << head + "entries[0].methods.m[0]: sha256 is not 64 hexadecimal digits";
+    QTest::newRow("destination up") << fetch_with("destination", "../x")
+        << head + "entries[0].methods.m[0]: destination \"../x\" is not inside the component's folder";
+    QTest::newRow("destination absolute") << fetch_with("destination", "/etc/x")
+        << head + "entries[0].methods.m[0]: destination \"/etc/x\" is not inside the component's folder";
+    QTest::newRow("plain http payload") << fetch_with("download", "http://files.invalid/x")
+        << head + "entries[0].methods.m[0]: download http://files.invalid/x: only https addresses are allowed";
+    QTest::newRow("extract first") << with("methods", QJsonObject{{"m", QJsonArray{QJsonObject{{"extract", true}, {"destination", "x"}}, fetch}}})
+                                   << head + "entries[0].methods.m[0]: extract does not follow a download";
+    QTest::newRow("run first") << with("methods", QJsonObject{{"m", QJsonArray{QJsonObject{{"run", true}}}}})
+                               << head + "entries[0].methods.m[0]: run does not follow a download";
+    QTest::newRow("bad second step") << with("methods", QJsonObject{{"m", QJsonArray{fetch, QJsonObject{{"extract", true}, {"destination", ""}}}}})
+        << head + "entries[0].methods.m[1]: destination \"\" is not inside the component's folder";
     QJsonObject second = test::manifest_entry("2.0");
     second.remove("descriptionUrl");
     QTest::newRow("second entry counts") << json(manifest({good, second}))
@@ -245,6 +279,34 @@ void TestUpdater::a_hopeless_search_keeps_installed_versions()
     QCOMPARE(log.take(), QStringList{"updater: gave up resolving versions after 5 states; keeping the installed versions"});
     QCOMPARE(test::describe(graph).split(' ').mid(7),
              QStringList({"c7:1.0:1", "z:1.0:1", "n:-:2"}));
+}
+
+void TestUpdater::changing_the_choice_keeps_what_stays_data()
+{
+    QTest::addColumn<QStringList>("toggles");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("nothing changed") << QStringList{} << "b:2.0:0 c:2.0:0 n:1.0:0";
+    QTest::newRow("an unrelated one skipped") << QStringList{"c"} << "b:2.0:0 c:2.0:0 n:1.0:0";
+    QTest::newRow("a new plugin skipped and taken again") << QStringList{"n", "n"} << "b:2.0:0 c:2.0:0 n:1.0:0";
+}
+
+void TestUpdater::changing_the_choice_keeps_what_stays()
+{
+    QFETCH(QStringList, toggles);
+    QFETCH(QString, chosen);
+    // a stays at its installed 1.0, which b and the new plugin n need; c needs nothing.
+    std::vector<updater::ComponentRecord> records;
+    for (const QString line : {"a 1.0 | 1.0 +a:1.0", "b 1.0 | 2.0 -a:1.0", "c 1.0 | 2.0", "n - | 1.0 -a:1.0"})
+        records.push_back(test::component(line));
+    updater::Graph staying;
+    updater::Graph graph = updater::prepare_graph(records, {}, &staying);
+    QCOMPARE(test::describe(staying), "a:1.0:1");
+    for (const QString& id : toggles) {
+        const auto node = std::find_if(graph.begin(), graph.end(), [&](const auto& n) { return n.record.id == id; });
+        node->skip = !node->skip;
+        updater::resolve_beside(graph, staying);
+    }
+    QCOMPARE(test::describe(graph), chosen);
 }
 
 void TestUpdater::window_roles_data()
@@ -423,13 +485,14 @@ void TestUpdater::handoff_starts_the_host_and_next_start_cleans_up()
     }));
     QTRY_COMPARE(read_all(dir.filePath("data/started")), manifest.toUtf8() + "\n");
 
-    updater::clean_up_handoff(dir.filePath("data"));
+    // The stand-in host left no result, as a host that was stopped would not.
+    QVERIFY(!updater::clean_up_handoff(dir.filePath("data")).isEmpty());
     for (const QString& path : {manifest, copy, folder, dir.filePath("data/update.json")}) {
         QVERIFY(!QFileInfo::exists(path));
         QVERIFY(log.lines.removeOne("updater: cleaned up " + path));
     }
-    QVERIFY(log.lines.isEmpty());
-    updater::clean_up_handoff(dir.filePath("data"));
+    QCOMPARE(log.take(), QStringList{"updater: the update host left no result: it was stopped before it finished"});
+    QVERIFY(updater::clean_up_handoff(dir.filePath("data")).isEmpty());
     QVERIFY(log.lines.isEmpty());
 }
 
@@ -483,6 +546,61 @@ void TestUpdater::check_fetches_every_manifest()
          })
         QVERIFY2(log.lines.contains(line), qPrintable(log.lines.join('\n')));
     QVERIFY(log.lines.filter(QRegularExpression("^missing updater: failed to fetch manifest: .+")).size() == 1);
+    // The reasons, in words the window can show.
+    QStringList failures = manager.failures();
+    failures.sort();
+    QCOMPARE(failures.size(), 3);
+    QCOMPARE(failures[0], "broken: The manifest is not valid: formatVersion 2 is not supported");
+    QVERIFY2(failures[1].startsWith("missing: Could not get the manifest: "), qPrintable(failures[1]));
+    QCOMPARE(failures[2], "plain: http://updates.invalid/manifest.json: only https addresses are allowed");
+}
+
+void TestUpdater::every_hop_follows_the_address_policy_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("failure"); // how the reason starts
+    QTest::newRow("to this machine") << "/real/manifest.json" << QString();
+    QTest::newRow("to plain http elsewhere") << "http://updates.invalid/manifest.json"
+        << "a: Could not get the manifest: redirect to http://updates.invalid/manifest.json: only https addresses are allowed";
+    // Qt itself refuses this one, before the policy is asked.
+    QTest::newRow("to a local file") << "file:///etc/passwd" << "a: Could not get the manifest: ";
+}
+
+void TestUpdater::every_hop_follows_the_address_policy()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, failure);
+    test::HttpServer server;
+    server.serve("/real/manifest.json", json(manifest({test::manifest_entry("1.0")})));
+    server.redirect("/moved/manifest.json", location.startsWith('/') ? server.url(location.toUtf8()) : location);
+    updater::ComponentRecord record;
+    record.id = "a";
+    record.manifest_url = server.url("/moved/manifest.json");
+    updater::UpdateLoader loader({record});
+    QSignalSpy finished(&loader, &updater::UpdateLoader::finished);
+    test::LogCapture log;
+    loader.start();
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(loader.failures().size(), int(!failure.isEmpty()));
+    if (!failure.isEmpty())
+        QVERIFY2(loader.failures()[0].startsWith(failure), qPrintable(loader.failures()[0]));
+    QCOMPARE(loader.take_loaded().size(), size_t(failure.isEmpty()));
+}
+
+void TestUpdater::change_logs_follow_the_address_policy()
+{
+    updater::UpdateChangelogs changelogs;
+    QSignalSpy loaded(&changelogs, &updater::UpdateChangelogs::text_loaded);
+    test::LogCapture log;
+    for (const QUrl& url : {QUrl("file:///etc/passwd"), QUrl("http://updates.invalid/changes.txt")}) {
+        changelogs.fetch("a", url);
+        QTRY_COMPARE(changelogs.status(url), updater::UpdateChangelogs::Status::failed);
+    }
+    QCOMPARE(loaded.size(), 2);
+    QCOMPARE(log.take(), QStringList({
+        "a updater: failed to fetch changelog: file:///etc/passwd: only https addresses are allowed",
+        "a updater: failed to fetch changelog: http://updates.invalid/changes.txt: only https addresses are allowed",
+    }));
 }
 
 namespace {
@@ -562,6 +680,12 @@ void TestUpdater::plugin_install_failures_return_to_idle_data()
                            << "plugin installer: failed to validate manifest: id is missing";
     QTest::newRow("no name") << QByteArray("{\"formatVersion\":1,\"id\":\"x\"}")
                              << "plugin installer: failed to validate manifest: displayName is missing";
+    QTest::newRow("id climbing out") << QByteArray("{\"formatVersion\":1,\"id\":\"../../../../.config/autostart\",\"displayName\":\"x\"}")
+        << "plugin installer: failed to validate manifest: id \"../../../../.config/autostart\" is not a reverse-domain name";
+    QTest::newRow("empty id") << QByteArray("{\"formatVersion\":1,\"id\":\"\",\"displayName\":\"x\"}")
+                              << "plugin installer: failed to validate manifest: id \"\" is not a reverse-domain name";
+    QTest::newRow("id without a domain") << QByteArray("{\"formatVersion\":1,\"id\":\"plugin\",\"displayName\":\"x\"}")
+                                         << "plugin installer: failed to validate manifest: id \"plugin\" is not a reverse-domain name";
 }
 
 void TestUpdater::plugin_install_failures_return_to_idle()
@@ -583,6 +707,52 @@ void TestUpdater::plugin_install_failures_return_to_idle()
     QCOMPARE(changed.size(), 2);
     QCOMPARE(log.lines.size(), 1);
     QVERIFY2(log.lines[0].startsWith(warning.arg(url)), qPrintable(log.lines[0]));
+    // The reason is kept for the window.
+    QCOMPARE(rig.manager->failures().size(), 1);
+    QVERIFY(!rig.manager->failures()[0].isEmpty());
+}
+
+void TestUpdater::a_read_only_installation_keeps_its_own_plugins_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("one it comes with") << "io.example.bundled"
+                                       << "io.example.bundled comes with this installation and is updated with it, not on its own";
+    QTest::newRow("a new one") << "io.example.new" << QString();
+}
+
+void TestUpdater::a_read_only_installation_keeps_its_own_plugins()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, failure);
+    QTemporaryDir dir;
+    const QString install = dir.filePath("install");
+    test::TmpfsMount disk(install, "64k");
+    if (!disk.mounted())
+        QSKIP("a tmpfs cannot be mounted here (the tests run as root in CI)");
+    QVERIFY(QDir().mkpath(install + "/plugins/io.example.bundled"));
+    QVERIFY(disk.make_read_only());
+    pluginhost::set_app_paths_for_testing(install, dir.filePath("data"));
+    test::HttpServer server;
+    QJsonObject plugin_manifest = manifest({test::manifest_entry("2.0")});
+    plugin_manifest.insert("id", id);
+    plugin_manifest.insert("displayName", "Example");
+    server.serve("/plugin.json", json(plugin_manifest));
+    pluginhost::PluginList plugins;
+    QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+    updater::UpdateManager manager(plugins, settings);
+    QSignalSpy errored(&manager, &updater::UpdateManager::install_plugin_errored);
+    test::LogCapture log;
+    manager.install_plugin(server.url("/plugin.json").toUtf8());
+    QTRY_VERIFY(manager.state() != updater::UpdateManager::checking_shown);
+    pluginhost::set_app_paths_for_testing({}, {});
+    if (failure.isEmpty()) {
+        QCOMPARE(manager.state(), updater::UpdateManager::updates_available);
+        QCOMPARE(manager.graph()[0].record.base_path, dir.filePath("data/plugins/") + id);
+    } else {
+        QCOMPARE(errored.size(), 1);
+        QCOMPARE(manager.failures(), QStringList{failure});
+    }
 }
 
 void TestUpdater::a_user_chooses_accepts_and_gets_the_update()
@@ -669,6 +839,8 @@ void TestUpdater::a_user_chooses_accepts_and_gets_the_update()
     QCOMPARE(components.size(), 1);
     QCOMPARE(components[0]["name"].toString(), "Lumawell");
     QCOMPARE(components[0]["baseUrl"].toString(), server.url("/app/"));
+    // The next start says what was installed.
+    QCOMPARE(updater::clean_up_handoff(dir.filePath("data")), "Update installed: Lumawell 1.0.");
     pluginhost::set_app_paths_for_testing({}, {});
 }
 
