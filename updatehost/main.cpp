@@ -1,9 +1,11 @@
 // lumawell-updatehost: installs the updates Lumawell handed off, then starts Lumawell again.
 // Its argument is the path of the hand-off manifest; "--limits STALL,RUN,WHOLE" (milliseconds)
-// shortens its waits for tests. Whatever happens, the outcome is written to "result.json" in
+// shortens its waits for tests, and each "--trust KEY" adds a key trusted for the program's own
+// manifest besides the compiled-in ones (the updater passes the keys it trusted). Whatever happens, the outcome is written to "result.json" in
 // the hand-off folder for the program's next start, and the program is started again (unless
 // another host is at work, which will do that).
 #include "host.h"
+#include "signed_plan.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -47,16 +49,51 @@ void write_result(const QString& folder, const luma::updater::Plan& plan, const 
         qWarning("updatehost: cannot write %s: %s", qUtf8Printable(file.fileName()), qUtf8Printable(file.errorString()));
 }
 
-Result run(const QString& manifest, luma::updater::Plan& plan, const luma::updatehost::Limits& limits)
+struct Options {
+    luma::updatehost::Limits limits;
+    QList<luma::updater::PublicKey> program_keys = luma::updater::compiled_update_keys();
+    QString manifest;
+};
+
+std::optional<Options> read_options(QStringList arguments)
 {
+    Options options;
+    while (arguments.size() > 1) {
+        const QString option = arguments.takeFirst();
+        if (option == QLatin1String("--limits") && !arguments.isEmpty()) {
+            const std::optional<luma::updatehost::Limits> limits = read_limits(arguments.takeFirst());
+            if (!limits)
+                return {};
+            options.limits = *limits;
+        } else if (option == QLatin1String("--trust") && !arguments.isEmpty()) {
+            const luma::updater::PublicKey key = luma::updater::read_public_key(arguments.takeFirst().toLatin1());
+            if (key.isEmpty())
+                return {};
+            options.program_keys << key;
+        } else {
+            return {};
+        }
+    }
+    if (arguments.size() != 1)
+        return {};
+    options.manifest = arguments[0];
+    return options;
+}
+
+Result run(const Options& options, luma::updater::Plan& plan)
+{
+    const QString& manifest = options.manifest;
     QFile file(manifest);
     if (!file.open(QIODevice::ReadOnly))
         return {Result::failed, QStringLiteral("cannot read %1: %2").arg(manifest, file.errorString())};
     QString error;
     if (!luma::updater::read_plan(file.readAll(), plan, error))
         return {Result::failed, QStringLiteral("the update was refused: %1").arg(error)};
-    const QString state_dir = QFileInfo(QFileInfo(manifest).path()).path();
-    return luma::updatehost::carry_out(plan, state_dir, limits);
+    const QString folder = QFileInfo(manifest).path();
+    error = luma::updatehost::signed_plan_problem(plan, folder, options.program_keys);
+    if (!error.isEmpty())
+        return {Result::failed, QStringLiteral("the update was refused: %1").arg(error)};
+    return luma::updatehost::carry_out(plan, QFileInfo(folder).path(), options.limits);
 }
 
 } // namespace
@@ -64,19 +101,14 @@ Result run(const QString& manifest, luma::updater::Plan& plan, const luma::updat
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    QStringList arguments = QCoreApplication::arguments().mid(1);
-    std::optional<luma::updatehost::Limits> limits = luma::updatehost::Limits();
-    if (arguments.size() == 3 && arguments[0] == QLatin1String("--limits")) {
-        limits = read_limits(arguments[1]);
-        arguments = arguments.mid(2);
-    }
-    if (arguments.size() != 1 || !limits) {
-        qWarning("usage: lumawell-updatehost [--limits STALL,RUN,WHOLE] <manifest>");
+    const std::optional<Options> options = read_options(QCoreApplication::arguments().mid(1));
+    if (!options) {
+        qWarning("usage: lumawell-updatehost [--limits STALL,RUN,WHOLE] [--trust KEY]... <manifest>");
         return 2;
     }
-    const QString manifest = arguments[0];
+    const QString& manifest = options->manifest;
     luma::updater::Plan plan;
-    const Result result = run(manifest, plan, *limits);
+    const Result result = run(*options, plan);
     if (result.outcome == Result::busy) {
         qWarning("updatehost: %s; leaving it to that one", qUtf8Printable(result.message));
         return 3;

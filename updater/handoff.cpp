@@ -72,6 +72,33 @@ QString read_result(const QString& path)
     return widgets::tr_args("StartUp.UpdateInstalled.%1", {installed.join(QStringLiteral(", "))});
 }
 
+bool hands_off(const GraphNode& node)
+{
+    return node.status == NodeStatus::will_update && !node.skip;
+}
+
+// The name, in the hand-off folder, of the signed manifest a node's steps come from.
+QString signed_name(const GraphNode& node)
+{
+    return node.record.id + QStringLiteral(".manifest.json");
+}
+
+// Puts each handed-off node's signed manifest and its signature in folder, for the host to
+// check again; adds their paths to written.
+bool write_signed_manifests(const Graph& graph, const QString& folder, QJsonArray& written, QString& error)
+{
+    for (const GraphNode& node : graph) {
+        if (!hands_off(node))
+            continue;
+        const QString path = folder + '/' + signed_name(node);
+        if (!write_file(path, node.record.signed_manifest, error)
+            || !write_file(path + QStringLiteral(".sig"), node.record.signature, error))
+            return false;
+        written << path << path + QStringLiteral(".sig");
+    }
+    return true;
+}
+
 } // namespace
 
 HandoffPaths default_handoff_paths()
@@ -85,7 +112,7 @@ QJsonObject make_updater_manifest(const Graph& graph, const QString& return_to)
 {
     QJsonArray components;
     for (const GraphNode& node : graph) {
-        if (node.status != NodeStatus::will_update || node.skip)
+        if (!hands_off(node))
             continue;
         components.append(QJsonObject{
             {QStringLiteral("id"), node.record.id},
@@ -94,6 +121,9 @@ QJsonObject make_updater_manifest(const Graph& graph, const QString& return_to)
             {QStringLiteral("basePath"), node.record.base_path},
             {QStringLiteral("baseUrl"), node.record.base_url()},
             {QStringLiteral("steps"), node.chosen_entry()->methods.value(node.record.required_method())},
+            {QStringLiteral("manifest"), signed_name(node)},
+            {QStringLiteral("signature"), signed_name(node) + QStringLiteral(".sig")},
+            {QStringLiteral("publicKey"), QString::fromLatin1(node.record.signing_key.toBase64())},
         });
     }
     return {{QStringLiteral("returnTo"), return_to},
@@ -101,7 +131,7 @@ QJsonObject make_updater_manifest(const Graph& graph, const QString& return_to)
             {QStringLiteral("components"), components}};
 }
 
-int install_updates(const Graph& graph, const HandoffPaths& paths)
+int install_updates(const Graph& graph, const HandoffPaths& paths, const QList<PublicKey>& program_keys)
 {
     // 1. The updater manifest, in a folder only this user can enter.
     QDir().mkpath(paths.handoff_parent);
@@ -113,7 +143,9 @@ int install_updates(const Graph& graph, const HandoffPaths& paths)
     const QByteArray json = QJsonDocument(make_updater_manifest(graph, paths.return_to)).toJson();
     if (!folder.isValid())
         error = folder.errorString();
-    if (!folder.isValid() || !write_file(manifest, json, error)) {
+    QJsonArray cleanup_files{manifest};
+    if (!folder.isValid() || !write_file(manifest, json, error)
+        || !write_signed_manifests(graph, folder.path(), cleanup_files, error)) {
         qWarning("updater: failed to create manifest file: %s", qUtf8Printable(error));
         return 1;
     }
@@ -133,8 +165,8 @@ int install_updates(const Graph& graph, const HandoffPaths& paths)
 
     // 3. What the next start removes.
     const QString record = paths.data_dir + QStringLiteral("/update.json");
-    const QJsonObject cleanup{{QStringLiteral("cleanupFiles"),
-                               QJsonArray{manifest, stem, folder.path()}}};
+    cleanup_files << stem << folder.path();
+    const QJsonObject cleanup{{QStringLiteral("cleanupFiles"), cleanup_files}};
     if (!write_file(record, QJsonDocument(cleanup).toJson(), error)) {
         qWarning("updater: failed to create %s: %s", qUtf8Printable(record), qUtf8Printable(error));
         return 1;
@@ -144,7 +176,10 @@ int install_updates(const Graph& graph, const HandoffPaths& paths)
     // 4. The host outlives this process.
     QProcess process;
     process.setProgram(stem);
-    process.setArguments({manifest});
+    QStringList arguments;
+    for (const PublicKey& key : program_keys)
+        arguments << QStringLiteral("--trust") << QString::fromLatin1(key.toBase64());
+    process.setArguments(arguments << manifest);
     if (!process.startDetached()) {
         qWarning("updater: failed to start %s: %s", qUtf8Printable(stem),
                  qUtf8Printable(process.errorString()));

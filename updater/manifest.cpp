@@ -95,6 +95,10 @@ Refusal read_document(const QJsonObject& root, Manifest& manifest)
     manifest.format_version = format.toInt();
     if (manifest.format_version != 1)
         return QStringLiteral("formatVersion %1 is not supported").arg(manifest.format_version);
+    // Read here, judged by the loader: a manifest read on its own (a test, a fuzzer) needs none.
+    manifest.expires = QDateTime::fromString(root.value(QLatin1String("expires")).toString(), Qt::ISODateWithMs);
+    if (root.value(QLatin1String("sequence")).isDouble())
+        manifest.sequence = root.value(QLatin1String("sequence")).toInteger(-1);
     const QJsonValue entries = root.value(QLatin1String("entries"));
     if (!entries.isArray())
         return QStringLiteral("entries is missing");

@@ -27,6 +27,8 @@ struct ManifestEntry {
 struct Manifest {
     int format_version = 0;
     std::vector<ManifestEntry> entries;
+    QDateTime expires;  // "expires": invalid when missing or unreadable
+    qint64 sequence = -1; // "sequence": -1 when missing
 };
 
 // Reads body as the update manifest of component_id. The first rule it breaks is logged as a

@@ -141,6 +141,9 @@ bool read_plan(const QByteArray& json, Plan& plan, QString& error)
             error = QStringLiteral("component %1 is not in a folder of its own name").arg(component.id);
             return false;
         }
+        component.manifest_file = object.value(QLatin1String("manifest")).toString();
+        component.signature_file = object.value(QLatin1String("signature")).toString();
+        component.public_key = object.value(QLatin1String("publicKey")).toString().toLatin1();
         component.raw_steps = object.value(QLatin1String("steps")).toArray();
         const QUrl base(object.value(QLatin1String("baseUrl")).toString());
         std::optional<std::vector<Step>> steps = read_steps(component.raw_steps, base, error);

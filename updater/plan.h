@@ -32,6 +32,9 @@ struct Component {
     QString base_path;
     QJsonArray raw_steps; // as the manifest gave them
     std::vector<Step> steps;
+    QString manifest_file;  // the signed manifest, in the hand-off folder
+    QString signature_file; // its signature, beside it
+    QByteArray public_key;  // base64: the key that signed it
 };
 
 struct Plan {

@@ -51,18 +51,18 @@ PublicKey signing_key(const QByteArray& message, const QByteArray& signature, co
                       QString& reason)
 {
     if (keys.isEmpty()) {
-        reason = QStringLiteral("no key is trusted to sign it");
+        reason = QStringLiteral("cannot be checked: no key is trusted for it");
         return {};
     }
     if (signature.trimmed().isEmpty()) {
-        reason = QStringLiteral("it is not signed");
+        reason = QStringLiteral("is not signed");
         return {};
     }
     for (const PublicKey& key : keys) {
         if (verify_signature(message, signature, key))
             return key;
     }
-    reason = QStringLiteral("it is not signed by a trusted key");
+    reason = QStringLiteral("is not signed by a trusted key");
     return {};
 }
 

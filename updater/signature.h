@@ -27,7 +27,7 @@ PublicKey read_public_key(const QByteArray& base64);
 bool verify_signature(const QByteArray& message, const QByteArray& signature, const PublicKey& key);
 
 // Which of keys signed message; empty when none did. On failure says why in reason, in words
-// for the user.
+// for the user that follow "The manifest " ("is not signed by a trusted key").
 PublicKey signing_key(const QByteArray& message, const QByteArray& signature, const QList<PublicKey>& keys,
                       QString& reason);
 

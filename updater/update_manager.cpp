@@ -2,6 +2,7 @@
 
 #include "ignored_versions.h"
 #include "plugin_installer.h"
+#include "trust_store.h"
 #include "update_loader.h"
 #include "update_window.h"
 
@@ -44,7 +45,7 @@ void UpdateManager::load(std::vector<ComponentRecord> records)
 {
     graph_.clear();
     failures_.clear();
-    loader_ = std::make_unique<UpdateLoader>(std::move(records));
+    loader_ = std::make_unique<UpdateLoader>(std::move(records), program_keys, settings_);
     connect(loader_.get(), &UpdateLoader::finished, this, &UpdateManager::loaded);
     loader_->start();
 }
@@ -70,7 +71,14 @@ void UpdateManager::record_skipped_versions()
 
 bool UpdateManager::install_updates()
 {
-    return updater::install_updates(graph_, handoff_paths) == 0;
+    if (updater::install_updates(graph_, handoff_paths, program_keys) != 0)
+        return false;
+    // A new plugin's maker is known by the key that signed what the user accepted.
+    for (const GraphNode& node : graph_) {
+        if (node.status == NodeStatus::will_update && !node.skip && node.record.current_version.isNull())
+            pin_key(settings_, node.record.id, node.record.signing_key);
+    }
+    return true;
 }
 
 std::unique_ptr<QDialog> UpdateManager::make_update_window(QWidget* parent)

@@ -49,6 +49,8 @@ public:
 
     // The folders the hand-off uses; tests point them at their own.
     HandoffPaths handoff_paths = default_handoff_paths();
+    // The keys trusted to sign the program's own manifest; tests add the ones they sign with.
+    QList<PublicKey> program_keys = compiled_update_keys();
 
 private:
     std::vector<ComponentRecord> installed_components() const;

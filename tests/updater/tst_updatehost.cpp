@@ -3,6 +3,7 @@
 // started again and the outcome left for its next start.
 #include "support/http_server.h"
 #include "support/tmpfs_mount.h"
+#include "signer.h"
 
 #include "updatehost/link_guard.h"
 
@@ -128,6 +129,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<luma::test::HttpServer> server_;
+    luma::test::Signer signer_;
     QString install_;
     QString handoff_;
 };
@@ -187,8 +189,18 @@ void TestUpdateHost::links_are_judged_against_the_real_folder()
 void TestUpdateHost::start_host(QProcess& host, const QJsonArray& steps, const QStringList& options,
                                 const QJsonObject& changes)
 {
+    // The steps come from a manifest the maker signed, handed off beside the plan.
+    const QJsonObject entry{{"version", "1.0"}, {"descriptionUrl", "changes.txt"},
+                            {"methods", QJsonObject{{"linux-x86_64", steps}}}};
+    const QByteArray signed_manifest =
+        luma::test::Signer::published({{"formatVersion", 1}, {"entries", QJsonArray{entry}}});
+    write_all(handoff_ + "/io.ostrand.lumawell.manifest.json", signed_manifest);
+    write_all(handoff_ + "/io.ostrand.lumawell.manifest.json.sig", signer_.sign(signed_manifest));
+    const QString key = QString::fromLatin1(signer_.public_key().toBase64());
     QJsonObject component{{"id", "io.ostrand.lumawell"}, {"name", "Lumawell"}, {"version", "1.0"},
-                          {"basePath", install_}, {"baseUrl", server_->url("/lumawell/")}, {"steps", steps}};
+                          {"basePath", install_}, {"baseUrl", server_->url("/lumawell/")}, {"steps", steps},
+                          {"manifest", "io.ostrand.lumawell.manifest.json"},
+                          {"signature", "io.ostrand.lumawell.manifest.json.sig"}, {"publicKey", key}};
     // A table row cannot know the test's folder: "<install>" stands for it.
     for (auto it = changes.begin(); it != changes.end(); ++it)
         component[it.key()] = it.value().isString() ? QJsonValue(it.value().toString().replace("<install>", install_)) : it.value();
@@ -197,7 +209,7 @@ void TestUpdateHost::start_host(QProcess& host, const QJsonArray& steps, const Q
     const QString path = handoff_ + "/handoff.json";
     write_all(path, QJsonDocument(manifest).toJson());
     host.setProcessChannelMode(QProcess::ForwardedChannels);
-    host.start(UPDATEHOST_PATH, QStringList(options) << path);
+    host.start(UPDATEHOST_PATH, QStringList(options) << "--trust" << key << path);
 }
 
 void TestUpdateHost::run_host(const QJsonArray& steps, int exit_code, const QByteArray& restarted,
@@ -354,7 +366,17 @@ void TestUpdateHost::refused_plans_leave_the_installation_data()
     QTest::newRow("empty id") << QJsonObject{{"id", ""}} << "reverse-domain";
     QTest::newRow("id not the folder") << QJsonObject{{"id", "io.example.other"}, {"basePath", "<install>/lib"}}
                                        << "not in a folder of its own name";
-    QTest::newRow("redirect to plain http") << QJsonObject{{"steps", QJsonArray{download("/moved.txt", body, "data.txt")}}}
+    QTest::newRow("steps the manifest does not offer")
+        << QJsonObject{{"steps", QJsonArray{download("/data.txt", body, "lib/keep.txt")}}}
+        << "the steps of io.ostrand.lumawell are not those its signed manifest offers";
+    QTest::newRow("signed by a key the program does not trust")
+        << QJsonObject{{"publicKey", QString::fromLatin1(QByteArray(32, 'k').toBase64())}}
+        << "the manifest of io.ostrand.lumawell is not signed by a trusted key";
+    QTest::newRow("signature missing") << QJsonObject{{"signature", "nothing.sig"}}
+                                       << "the manifest of io.ostrand.lumawell is not signed by a trusted key";
+    QTest::newRow("signature from outside the hand-off") << QJsonObject{{"signature", "../lumaupdate-test/io.ostrand.lumawell.manifest.json.sig"}}
+                                                         << "the manifest of io.ostrand.lumawell is not signed by a trusted key";
+    QTest::newRow("redirect to plain http") << QJsonObject{{"signed", QJsonArray{download("/moved.txt", body, "data.txt")}}}
                                             << "redirect to http://files.invalid/data.txt: only https";
 }
 
@@ -364,7 +386,10 @@ void TestUpdateHost::refused_plans_leave_the_installation()
     QFETCH(QString, reason);
     server_->serve("/lumawell/data.txt", "new data");
     server_->redirect("/lumawell/moved.txt", "http://files.invalid/data.txt");
-    run_host({download("/data.txt", "new data", "data.txt")}, 1, "restarted\n", {}, changes);
+    // "signed" replaces the steps the manifest offers; the other changes come after signing.
+    const QJsonArray steps = changes.contains("signed") ? changes.take("signed").toArray()
+                                                        : QJsonArray{download("/data.txt", "new data", "data.txt")};
+    run_host(steps, 1, "restarted\n", {}, changes);
     if (QTest::currentTestFailed())
         return;
     expect_untouched();

@@ -1,6 +1,7 @@
 // The updater: manifest rules, skipping, version resolution, the hand-off to the update host
 // and checks against a local HTTP server.
 #include "manifests.h"
+#include "signer.h"
 
 #include "support/http_server.h"
 #include "support/log_capture.h"
@@ -11,12 +12,15 @@
 #include "updater/handoff.h"
 #include "updater/ignored_versions.h"
 #include "updater/manifest.h"
+#include "updater/manifest_trust.h"
+#include "updater/trust_store.h"
 #include "updater/node_role.h"
 #include "updater/update_changelogs.h"
 #include "updater/update_loader.h"
 #include "updater/resolve.h"
 #include "updater/update_manager.h"
 #include "updater/update_window.h"
+#include "updater/update_window_view_model.h"
 #include "pluginhost/host_plugin.h"
 
 #include <QApplication>
@@ -24,6 +28,7 @@
 #include <QCryptographicHash>
 #include <QTextBrowser>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QDir>
 #include <QFile>
@@ -46,6 +51,13 @@ QByteArray json(const QJsonObject& object)
 QJsonObject manifest(const QJsonArray& entries)
 {
     return {{"formatVersion", 1}, {"entries", entries}};
+}
+
+// A plugin's manifest names its maker's key.
+QJsonObject signed_by(const test::Signer& signer, QJsonObject manifest)
+{
+    manifest.insert("publicKey", QString::fromLatin1(signer.public_key().toBase64()));
+    return manifest;
 }
 
 QByteArray read_all(const QString& path)
@@ -85,6 +97,10 @@ private slots:
     void handoff_failures();
     void handoff_starts_the_host_and_next_start_cleans_up();
     void check_fetches_every_manifest();
+    void only_signed_fresh_manifests_are_trusted_data();
+    void only_signed_fresh_manifests_are_trusted();
+    void the_signing_script_signs_what_the_program_checks();
+    void a_new_plugin_keeps_the_key_it_was_installed_with();
     void every_hop_follows_the_address_policy_data();
     void every_hop_follows_the_address_policy();
     void change_logs_follow_the_address_policy();
@@ -466,8 +482,10 @@ void TestUpdater::handoff_starts_the_host_and_next_start_cleans_up()
     QCOMPARE(updater::install_updates(graph, paths), 0);
     const QJsonArray cleanup =
         QJsonDocument::fromJson(read_all(dir.filePath("data/update.json")))["cleanupFiles"].toArray();
-    QCOMPARE(cleanup.size(), 3);
-    const QString manifest = cleanup[0].toString(), copy = cleanup[1].toString(), folder = cleanup[2].toString();
+    // The hand-off, the signed manifest and its signature, the host's copy, the folder.
+    QCOMPARE(cleanup.size(), 5);
+    const QString manifest = cleanup[0].toString(), copy = cleanup[3].toString(), folder = cleanup[4].toString();
+    QCOMPARE(cleanup[1].toString(), folder + "/a.manifest.json");
     QCOMPARE(QFileInfo(folder).path(), dir.filePath("cache"));
     QVERIFY(QFileInfo(folder).fileName().startsWith("lumaupdate-"));
     // Only this user may enter it (user bits, nothing for group or others).
@@ -487,7 +505,8 @@ void TestUpdater::handoff_starts_the_host_and_next_start_cleans_up()
 
     // The stand-in host left no result, as a host that was stopped would not.
     QVERIFY(!updater::clean_up_handoff(dir.filePath("data")).isEmpty());
-    for (const QString& path : {manifest, copy, folder, dir.filePath("data/update.json")}) {
+    for (const QString& path : {manifest, cleanup[1].toString(), cleanup[2].toString(), copy, folder,
+                                dir.filePath("data/update.json")}) {
         QVERIFY(!QFileInfo::exists(path));
         QVERIFY(log.lines.removeOne("updater: cleaned up " + path));
     }
@@ -499,13 +518,14 @@ void TestUpdater::handoff_starts_the_host_and_next_start_cleans_up()
 void TestUpdater::check_fetches_every_manifest()
 {
     test::HttpServer server;
+    test::Signer signer;
     QJsonObject entry = test::manifest_entry("1.0", "linux-x86_64");
     entry.insert("provides", QJsonObject{{"io.ostrand.lumawell", "1.0"}});
-    server.serve("/app/manifest.json", json(manifest({entry})));
+    signer.publish(server, "/app/manifest.json", manifest({entry}));
     QJsonObject plugin_entry = test::manifest_entry("2.0");
     plugin_entry.insert("requires", QJsonObject{{"io.ostrand.lumawell", "0.9"}});
-    server.serve("/p/manifest.json", json(manifest({plugin_entry})));
-    server.serve("/broken/manifest.json", "{\"formatVersion\": 2}");
+    signer.publish(server, "/p/manifest.json", signed_by(signer, manifest({plugin_entry})));
+    signer.publish(server, "/broken/manifest.json", signed_by(signer, {{"formatVersion", 2}}));
 
     QTemporaryDir dir;
     pluginhost::set_app_paths_for_testing(dir.path(), dir.path());
@@ -527,6 +547,7 @@ void TestUpdater::check_fetches_every_manifest()
     add("none", "1.0", "");
     QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
     updater::UpdateManager manager(plugins, settings);
+    manager.program_keys = {signer.public_key()};
     QSignalSpy changed(&manager, &updater::UpdateManager::state_changed);
 
     test::LogCapture log(QtInfoMsg);
@@ -536,7 +557,8 @@ void TestUpdater::check_fetches_every_manifest()
     QCOMPARE(changed.size(), 2);
     QCOMPARE(test::describe(manager.graph()), "io.ostrand.lumawell:1.0:0 p:2.0:0");
     QVERIFY(manager.has_updates());
-    QCOMPARE(server.requests.size(), 4);
+    // Each manifest that may be fetched, and its signature.
+    QCOMPARE(server.requests.size(), 8);
     for (const auto& request : server.requests)
         QVERIFY(request.user_agent.startsWith("Lumawell/0.9.4 ("));
     for (const QString& line : {
@@ -555,6 +577,94 @@ void TestUpdater::check_fetches_every_manifest()
     QCOMPARE(failures[2], "plain: http://updates.invalid/manifest.json: only https addresses are allowed");
 }
 
+void TestUpdater::only_signed_fresh_manifests_are_trusted_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("case_");
+    QTest::addColumn<QString>("reason"); // empty: accepted
+    const QString program = pluginhost::host_plugin_id, plugin = "io.example.p";
+    QTest::newRow("valid") << program << "" << "";
+    QTest::newRow("valid plugin") << plugin << "" << "";
+    QTest::newRow("signature missing") << program << "unsigned" << "The manifest is not signed";
+    QTest::newRow("wrong key") << program << "other key" << "The manifest is not signed by a trusted key";
+    QTest::newRow("one byte changed") << program << "changed" << "The manifest is not signed by a trusted key";
+    QTest::newRow("signature not base64") << program << "garbled" << "The manifest is not signed by a trusted key";
+    QTest::newRow("expired") << program << "expired" << "The manifest expired on ";
+    QTest::newRow("expired within the clock skew") << program << "just expired" << "";
+    QTest::newRow("no expiry") << program << "no expiry" << "The manifest has no expiry time";
+    QTest::newRow("no sequence") << program << "no sequence" << "The manifest has no sequence number";
+    QTest::newRow("replayed older sequence") << program << "older" << "The manifest is older than one already accepted (sequence 4, not 5 or later)";
+    QTest::newRow("same sequence again") << program << "same" << "";
+    QTest::newRow("no compiled key") << program << "no keys" << "The manifest cannot be checked: this build holds no update key";
+    QTest::newRow("plugin signed by another than its pinned key") << plugin << "pinned other" << "The manifest is not signed by a trusted key";
+    QTest::newRow("plugin naming no key") << plugin << "no named key" << "The manifest names no key of its maker (publicKey)";
+    QTest::newRow("plugin naming the key of another signer") << plugin << "other key" << "The manifest is not signed by a trusted key";
+}
+
+void TestUpdater::only_signed_fresh_manifests_are_trusted()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, case_);
+    QFETCH(QString, reason);
+    test::Signer signer, other;
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+    updater::note_sequence(settings, id, 5);
+    QJsonObject document = signed_by(signer, manifest({test::manifest_entry("2.0")}));
+    document["sequence"] = case_ == "older" ? 4 : 5;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (case_ == "expired" || case_ == "just expired")
+        document["expires"] = now.addSecs(case_ == "expired" ? -600 : -120).toString(Qt::ISODateWithMs);
+    if (case_ == "no named key")
+        document.remove("publicKey");
+    QByteArray body = test::Signer::published(document);
+    if (case_ == "no expiry" || case_ == "no sequence") {
+        QJsonObject stripped = QJsonDocument::fromJson(body).object();
+        stripped.remove(case_ == "no expiry" ? "expires" : "sequence");
+        body = QJsonDocument(stripped).toJson();
+    }
+    QByteArray signature = (case_ == "other key" ? other : signer).sign(body);
+    if (case_ == "unsigned")
+        signature.clear();
+    if (case_ == "garbled")
+        signature = "not base64 at all!";
+    if (case_ == "changed")
+        body.replace("2.0", "2.1");
+    if (case_ == "pinned other")
+        updater::pin_key(settings, id, other.public_key());
+    const QList<updater::PublicKey> program_keys = case_ == "no keys" ? QList<updater::PublicKey>{}
+                                                                      : QList<updater::PublicKey>{signer.public_key()};
+    updater::ComponentRecord record;
+    record.id = id;
+    record.current_version = QVersionNumber(1, 0);
+    test::LogCapture log(QtInfoMsg);
+    QString why;
+    const bool accepted = updater::accept_manifest(record, body, signature, program_keys, settings, why);
+    QVERIFY2((reason.isEmpty() ? why.isEmpty() : why.startsWith(reason)) && accepted == reason.isEmpty(), qPrintable(why));
+    QCOMPARE(record.manifest.entries.size(), size_t(accepted));
+    QCOMPARE(record.signed_manifest, accepted ? body : QByteArray());
+    // What was accepted is remembered: its sequence, and the key of an installed plugin.
+    QCOMPARE(updater::last_sequence(settings, id), accepted ? qint64(document["sequence"].toInt()) : 5);
+    if (id == "io.example.p" && case_ != "pinned other")
+        QCOMPARE(updater::pinned_key(settings, id), accepted ? signer.public_key() : updater::PublicKey());
+}
+
+void TestUpdater::the_signing_script_signs_what_the_program_checks()
+{
+    QTemporaryDir dir;
+    const QString key = dir.filePath("maker.pem"), manifest_path = dir.filePath("manifest.json");
+    QCOMPARE(QProcess::execute("openssl", {"genpkey", "-algorithm", "ed25519", "-out", key}), 0);
+    QProcess public_half;
+    public_half.start("openssl", {"pkey", "-in", key, "-pubout", "-outform", "DER"});
+    QVERIFY(public_half.waitForFinished(30000));
+    const updater::PublicKey public_key = public_half.readAllStandardOutput().right(32);
+    const QByteArray body = test::Signer::published(manifest({test::manifest_entry("2.0")}));
+    write_all(manifest_path, body);
+    QCOMPARE(QProcess::execute(SOURCE_DIR "/scripts/sign-manifest", {key, manifest_path}), 0);
+    QVERIFY(updater::verify_signature(body, read_all(manifest_path + ".sig"), public_key));
+    QVERIFY(!updater::verify_signature(body + " ", read_all(manifest_path + ".sig"), public_key));
+}
+
 void TestUpdater::every_hop_follows_the_address_policy_data()
 {
     QTest::addColumn<QString>("location");
@@ -571,12 +681,17 @@ void TestUpdater::every_hop_follows_the_address_policy()
     QFETCH(QString, location);
     QFETCH(QString, failure);
     test::HttpServer server;
-    server.serve("/real/manifest.json", json(manifest({test::manifest_entry("1.0")})));
+    test::Signer signer;
+    const QByteArray body = signer.publish(server, "/real/manifest.json", signed_by(signer, manifest({test::manifest_entry("1.0")})));
+    server.serve("/moved/manifest.json.sig", signer.sign(body));
     server.redirect("/moved/manifest.json", location.startsWith('/') ? server.url(location.toUtf8()) : location);
     updater::ComponentRecord record;
     record.id = "a";
+    record.current_version = QVersionNumber(0, 1);
     record.manifest_url = server.url("/moved/manifest.json");
-    updater::UpdateLoader loader({record});
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+    updater::UpdateLoader loader({record}, {}, settings);
     QSignalSpy finished(&loader, &updater::UpdateLoader::finished);
     test::LogCapture log;
     loader.start();
@@ -638,7 +753,8 @@ void TestUpdater::plugin_install_replaces_an_installed_record()
     plugin_manifest.insert("id", "io.example.p");
     plugin_manifest.insert("displayName", "Example");
     plugin_manifest.insert("iconUrl", "icon.png");
-    rig.server.serve("/new/plugin.json", json(plugin_manifest));
+    test::Signer signer;
+    signer.publish(rig.server, "/new/plugin.json", signed_by(signer, plugin_manifest));
     QImage image(4, 4, QImage::Format_ARGB32);
     image.fill(Qt::red);
     QByteArray png;
@@ -660,9 +776,52 @@ void TestUpdater::plugin_install_replaces_an_installed_record()
     QStringList paths;
     for (const auto& request : rig.server.requests)
         paths << request.path;
+    QVERIFY(paths.removeOne("/new/plugin.json.sig"));
     QCOMPARE(paths, QStringList({"/new/plugin.json", "/new/icon.png", "/new/plugin.json"}));
+    QCOMPARE(record.signing_key, signer.public_key());
     QVERIFY(log.lines.contains("plugin installer: fetching manifest from " + rig.server.url("/new/plugin.json")));
     QVERIFY(log.lines.contains("io.example.p installer: fetching icon from " + rig.server.url("/new/icon.png")));
+}
+
+void TestUpdater::a_new_plugin_keeps_the_key_it_was_installed_with()
+{
+    InstallRig rig;
+    test::Signer maker, impostor;
+    QJsonObject plugin_manifest = manifest({test::manifest_entry("2.0")});
+    plugin_manifest.insert("id", "io.example.n");
+    plugin_manifest.insert("displayName", "New");
+    maker.publish(rig.server, "/n/plugin.json", signed_by(maker, plugin_manifest));
+    rig.manager->install_plugin(rig.server.url("/n/plugin.json").toUtf8());
+    QTRY_COMPARE(rig.manager->state(), updater::UpdateManager::updates_available);
+    // The confirmation shows whose key will be pinned.
+    {
+        pluginhost::set_app_paths_for_testing(SHIPPED_DIR, rig.dir.path());
+        const auto texts = pluginhost::make_host_plugin({}, {});
+        updater::UpdateWindowViewModel model(nullptr, *rig.manager);
+        QCOMPARE(model.caption(0), "New 2.0 will be installed. Its maker signs it with the key "
+                     + updater::fingerprint(maker.public_key()) + "; every later update must be signed with the same key.");
+        QVERIFY(updater::fingerprint(maker.public_key()).contains(QRegularExpression("^([0-9a-f]{4} ){3}[0-9a-f]{4}$")));
+        lplugin_set_handle(nullptr);
+        pluginhost::set_app_paths_for_testing(rig.dir.path(), rig.dir.path());
+    }
+    // Nothing is pinned until the user installs it; then the key that signed it is.
+    QVERIFY(updater::pinned_key(*rig.settings, "io.example.n").isEmpty());
+    QDir(rig.dir.path()).mkpath("install");
+    QDir(rig.dir.path()).mkpath("data");
+    const QString host = rig.dir.filePath("install/lumawell-updatehost");
+    write_all(host, "#!/bin/sh\n");
+    QFile::setPermissions(host, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    rig.manager->handoff_paths = {rig.dir.filePath("install"), rig.dir.filePath("data"), rig.dir.filePath("cache"), "/x"};
+    QVERIFY(rig.manager->install_updates());
+    QCOMPARE(updater::pinned_key(*rig.settings, "io.example.n"), maker.public_key());
+
+    // Another key cannot take the plugin over later, whatever its manifest names.
+    impostor.publish(rig.server, "/n/plugin.json", signed_by(impostor, plugin_manifest));
+    test::LogCapture log;
+    rig.manager->install_plugin(rig.server.url("/n/plugin.json").toUtf8());
+    QTRY_COMPARE(rig.manager->state(), updater::UpdateManager::idle);
+    QVERIFY2(rig.manager->failures().contains("New: The manifest is not signed by a trusted key"),
+             qPrintable(rig.manager->failures().join('\n')));
 }
 
 void TestUpdater::plugin_install_failures_return_to_idle_data()
@@ -734,10 +893,11 @@ void TestUpdater::a_read_only_installation_keeps_its_own_plugins()
     QVERIFY(disk.make_read_only());
     pluginhost::set_app_paths_for_testing(install, dir.filePath("data"));
     test::HttpServer server;
+    test::Signer signer;
     QJsonObject plugin_manifest = manifest({test::manifest_entry("2.0")});
     plugin_manifest.insert("id", id);
     plugin_manifest.insert("displayName", "Example");
-    server.serve("/plugin.json", json(plugin_manifest));
+    signer.publish(server, "/plugin.json", signed_by(signer, plugin_manifest));
     pluginhost::PluginList plugins;
     QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
     updater::UpdateManager manager(plugins, settings);
@@ -775,10 +935,11 @@ void TestUpdater::a_user_chooses_accepts_and_gets_the_update()
     QJsonObject app_entry = test::manifest_entry("1.0");
     app_entry["methods"] = QJsonObject{{"linux-x86_64", QJsonArray{step}}, {"win64.msi", QJsonArray{step}}};
     app_entry["descriptionUrl"] = "changes.txt";
-    server.serve("/app/manifest.json", json(manifest({app_entry})));
+    test::Signer signer;
+    signer.publish(server, "/app/manifest.json", manifest({app_entry}));
     server.serve("/app/files/data.txt", payload);
     server.serve("/app/changes.txt", "Faster and friendlier.");
-    server.serve("/p/manifest.json", json(manifest({test::manifest_entry("1.1")})));
+    signer.publish(server, "/p/manifest.json", signed_by(signer, manifest({test::manifest_entry("1.1")})));
 
     // English texts, and the components the check looks at.
     pluginhost::set_app_paths_for_testing(SHIPPED_DIR, dir.filePath("data"));
@@ -799,6 +960,7 @@ void TestUpdater::a_user_chooses_accepts_and_gets_the_update()
     QSettings settings(dir.filePath("data/settings.ini"), QSettings::IniFormat);
     updater::UpdateManager manager(plugins, settings);
     manager.handoff_paths = {install, dir.filePath("data"), dir.filePath("cache"), install + "/lumawell"};
+    manager.program_keys = {signer.public_key()};
     manager.check(updater::UpdateManager::checking_shown);
     QTRY_COMPARE(manager.state(), updater::UpdateManager::updates_available);
 
