@@ -179,6 +179,11 @@ bool install(std::vector<Staged>& components, const QString& journal_path, const
     }
     Journal journal(journal_path);
     for (const Staged& staged : components) {
+        // Noted first, so undone last: the backups in it are put back before it goes.
+        if (!journal.note({staged.staging, {}, true, true}, error))
+            return false;
+    }
+    for (const Staged& staged : components) {
         if (!replace(staged, journal, error)) {
             journal.put_back();
             return false;
@@ -205,6 +210,11 @@ QString real_folder(const QString& base_path)
     return real.isEmpty() ? base_path : real;
 }
 
+QString journal_path(const QString& state_dir)
+{
+    return state_dir + QStringLiteral("/lumawell-updatehost.journal");
+}
+
 } // namespace
 
 bool wait_for_exit(const QString& path, int timeout_ms)
@@ -229,15 +239,20 @@ bool wait_for_exit(const QString& path, int timeout_ms)
     }
 }
 
+std::unique_ptr<QLockFile> begin_run(const QString& state_dir)
+{
+    auto lock = std::make_unique<QLockFile>(state_dir + QStringLiteral("/lumawell-updatehost.lock"));
+    // A run may take its whole limit; only a lock whose process is gone is stale.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return nullptr;
+    Journal::recover(journal_path(state_dir));
+    return lock;
+}
+
 Result carry_out(const updater::Plan& plan, const QString& state_dir, const Limits& limits)
 {
-    QLockFile lock(state_dir + QStringLiteral("/lumawell-updatehost.lock"));
-    // A run may take its whole limit; only a lock whose process is gone is stale.
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0))
-        return {Result::busy, QStringLiteral("another update is being installed")};
-    const QString journal = state_dir + QStringLiteral("/lumawell-updatehost.journal");
-    Journal::recover(journal);
+    const QString journal = journal_path(state_dir);
     std::vector<Staged> components;
     for (const Component& component : plan.components) {
         const QString folder = real_folder(component.base_path);

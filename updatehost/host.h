@@ -12,6 +12,10 @@
 
 #include "updater/plan.h"
 
+#include <QLockFile>
+
+#include <memory>
+
 namespace luma::updatehost {
 
 struct Result {
@@ -20,8 +24,11 @@ struct Result {
     QString message; // why it failed
 };
 
-// Carries out plan. state_dir holds the lock that keeps a second host out (busy) and the
-// journal of the run.
+// Takes the lock in state_dir that keeps a second host out, then puts back what a run that was
+// interrupted there changed. Null when another host holds the lock; keep the lock until done.
+std::unique_ptr<QLockFile> begin_run(const QString& state_dir);
+
+// Carries out plan, journalling its changes in state_dir (under the lock of begin_run).
 Result carry_out(const updater::Plan& plan, const QString& state_dir, const Limits& limits);
 
 // Waits until no process runs the executable at path (up to timeout_ms); false on time-out.

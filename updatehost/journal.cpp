@@ -19,6 +19,10 @@ bool present(const QString& path)
 
 void undo(const Change& change)
 {
+    if (change.scratch) {
+        QDir(change.target).removeRecursively();
+        return;
+    }
     if (!change.backup.isEmpty() && !present(change.backup))
         return; // noted, but the crash came before anything was moved
     if (change.folder)
@@ -43,7 +47,8 @@ std::vector<Change> read_changes(const QString& path)
             continue;
         changes.push_back({object.value(QLatin1String("target")).toString(),
                            object.value(QLatin1String("backup")).toString(),
-                           object.value(QLatin1String("folder")).toBool()});
+                           object.value(QLatin1String("folder")).toBool(),
+                           object.value(QLatin1String("scratch")).toBool()});
     }
     return changes;
 }
@@ -69,7 +74,8 @@ bool Journal::note(const Change& change, QString& error)
     }
     const QJsonObject object{{QStringLiteral("target"), change.target},
                              {QStringLiteral("backup"), change.backup},
-                             {QStringLiteral("folder"), change.folder}};
+                             {QStringLiteral("folder"), change.folder},
+                             {QStringLiteral("scratch"), change.scratch}};
     const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
     if (file_.write(line) != line.size() || !file_.flush() || ::fsync(file_.handle()) != 0) {
         error = QStringLiteral("cannot write %1: %2").arg(file_.fileName(), file_.errorString());

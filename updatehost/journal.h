@@ -14,11 +14,13 @@
 namespace luma::updatehost {
 
 // One change: target was made (a moved-in file or link, or a created folder), and what was
-// there before was moved to backup (empty when there was nothing).
+// there before was moved to backup (empty when there was nothing). A scratch target is a
+// folder of the run's own (its staging), removed whole when undone.
 struct Change {
     QString target;
     QString backup;
     bool folder = false;
+    bool scratch = false;
 };
 
 class Journal {

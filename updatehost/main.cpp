@@ -83,13 +83,16 @@ std::optional<Options> read_options(QStringList arguments)
 Result run(const Options& options, luma::updater::Plan& plan)
 {
     const QString& manifest = options.manifest;
+    const QString folder = QFileInfo(manifest).path();
+    const std::unique_ptr<QLockFile> lock = luma::updatehost::begin_run(QFileInfo(folder).path());
+    if (!lock)
+        return {Result::busy, QStringLiteral("another update is being installed")};
     QFile file(manifest);
     if (!file.open(QIODevice::ReadOnly))
         return {Result::failed, QStringLiteral("cannot read %1: %2").arg(manifest, file.errorString())};
     QString error;
     if (!luma::updater::read_plan(file.readAll(), plan, error))
         return {Result::failed, QStringLiteral("the update was refused: %1").arg(error)};
-    const QString folder = QFileInfo(manifest).path();
     error = luma::updatehost::signed_plan_problem(plan, folder, options.program_keys);
     if (!error.isEmpty())
         return {Result::failed, QStringLiteral("the update was refused: %1").arg(error)};

@@ -505,8 +505,8 @@ void TestUpdateHost::a_crash_mid_update_is_put_back_by_the_next_host()
     QVERIFY(host.waitForFinished(30000));
     ::kill(read_all(pid_file).trimmed().toInt(), SIGKILL);
 
-    // The next host, whatever it was asked to do, first puts the installation back.
-    run_host({download("/missing.txt", "x", "data.txt")}, 1);
+    // The next host, even one whose hand-off is refused, first puts the installation back.
+    run_host({download("/data.txt", "new data", "data.txt")}, 1, "restarted\n", {}, {{"id", ""}});
     expect_untouched();
 }
 
