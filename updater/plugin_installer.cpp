@@ -1,5 +1,6 @@
 #include "plugin_installer.h"
 
+#include "manifest_trust.h"
 #include "network.h"
 #include "plan.h"
 #include "url_policy.h"
@@ -58,27 +59,46 @@ void PluginInstaller::start(const QByteArray& url_text)
     }
     qInfo("plugin installer: fetching manifest from %s", url_text.constData());
     record_.manifest_url = url.toString();
-    QNetworkReply* reply = get(url);
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url_text] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError) {
-            const QString failure = failure_of(*reply);
-            qWarning("plugin installer: could not get manifest from %s: %s", url_text.constData(),
-                     qUtf8Printable(failure));
-            emit failed(QStringLiteral("Could not get the manifest: %1").arg(failure));
-            return;
-        }
-        received(reply->readAll());
+    // The signature first: the manifest is read only once both are here.
+    QNetworkReply* signature = get(signature_url(url));
+    connect(signature, &QNetworkReply::finished, this, [this, signature, url, url_text] {
+        signature->deleteLater();
+        const QByteArray signed_with = signature->error() == QNetworkReply::NoError ? signature->readAll() : QByteArray();
+        QNetworkReply* reply = get(url);
+        connect(reply, &QNetworkReply::finished, this, [this, reply, url_text, signed_with] {
+            reply->deleteLater();
+            if (reply->error() != QNetworkReply::NoError) {
+                const QString failure = failure_of(*reply);
+                qWarning("plugin installer: could not get manifest from %s: %s", url_text.constData(),
+                         qUtf8Printable(failure));
+                emit failed(QStringLiteral("Could not get the manifest: %1").arg(failure));
+                return;
+            }
+            received(reply->readAll(), signed_with);
+        });
     });
 }
 
-void PluginInstaller::received(const QByteArray& body)
+void PluginInstaller::received(const QByteArray& body, const QByteArray& signature)
 {
     QJsonParseError error;
     const QJsonObject root = QJsonDocument::fromJson(body, &error).object();
     if (error.error != QJsonParseError::NoError) {
         qWarning("plugin installer: failed to parse manifest: %s", qUtf8Printable(error.errorString()));
         emit failed(QStringLiteral("The manifest is not valid: %1").arg(error.errorString()));
+        return;
+    }
+    // Signed by the key it names, before anything else in it counts; whether that key is the
+    // one pinned for the plugin is the check's to say.
+    QString unsigned_because;
+    const PublicKey key = named_key(body);
+    if (key.isEmpty())
+        unsigned_because = QStringLiteral("The manifest names no key of its maker (publicKey)");
+    else if (signing_key(body, signature, {key}, unsigned_because).isEmpty())
+        unsigned_because = QStringLiteral("The manifest %1").arg(unsigned_because);
+    if (!unsigned_because.isEmpty()) {
+        qWarning("plugin installer: refusing manifest: %s", qUtf8Printable(unsigned_because));
+        emit failed(unsigned_because);
         return;
     }
     if (const QString refusal = refusal_of(root); !refusal.isEmpty()) {

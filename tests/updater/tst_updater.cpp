@@ -776,7 +776,8 @@ void TestUpdater::plugin_install_replaces_an_installed_record()
     QStringList paths;
     for (const auto& request : rig.server.requests)
         paths << request.path;
-    QVERIFY(paths.removeOne("/new/plugin.json.sig"));
+    // Each fetch of the manifest comes with its signature.
+    QCOMPARE(paths.removeAll("/new/plugin.json.sig"), 2);
     QCOMPARE(paths, QStringList({"/new/plugin.json", "/new/icon.png", "/new/plugin.json"}));
     QCOMPARE(record.signing_key, signer.public_key());
     QVERIFY(log.lines.contains("plugin installer: fetching manifest from " + rig.server.url("/new/plugin.json")));
@@ -843,6 +844,10 @@ void TestUpdater::plugin_install_failures_return_to_idle_data()
         << "plugin installer: failed to validate manifest: id \"../../../../.config/autostart\" is not a reverse-domain name";
     QTest::newRow("empty id") << QByteArray("{\"formatVersion\":1,\"id\":\"\",\"displayName\":\"x\"}")
                               << "plugin installer: failed to validate manifest: id \"\" is not a reverse-domain name";
+    const QByteArray valid = "{\"formatVersion\":1,\"id\":\"io.example.x\",\"displayName\":\"x\"}";
+    QTest::newRow("unsigned") << valid << "plugin installer: refusing manifest: The manifest is not signed";
+    QTest::newRow("signed by another key") << valid << "plugin installer: refusing manifest: The manifest is not signed by a trusted key";
+    QTest::newRow("naming no key") << valid << "plugin installer: refusing manifest: The manifest names no key of its maker (publicKey)";
     QTest::newRow("id without a domain") << QByteArray("{\"formatVersion\":1,\"id\":\"plugin\",\"displayName\":\"x\"}")
                                          << "plugin installer: failed to validate manifest: id \"plugin\" is not a reverse-domain name";
 }
@@ -852,10 +857,21 @@ void TestUpdater::plugin_install_failures_return_to_idle()
     QFETCH(QByteArray, body);
     QFETCH(QString, warning);
     InstallRig rig;
+    // A manifest names its maker's key and is signed with it, unless the row is about that.
+    const QString row = QTest::currentDataTag();
+    test::Signer signer, other;
+    if (QJsonDocument::fromJson(body).isObject()) {
+        QJsonObject object = QJsonDocument::fromJson(body).object();
+        if (row != "naming no key")
+            object.insert("publicKey", QString::fromLatin1(signer.public_key().toBase64()));
+        body = QJsonDocument(object).toJson();
+    }
     if (body.isEmpty())
         rig.server.drop("/plugin.json");
     else
         rig.server.serve("/plugin.json", body);
+    if (row != "unsigned")
+        rig.server.serve("/plugin.json.sig", (row == "signed by another key" ? other : signer).sign(body));
     QSignalSpy errored(rig.manager.get(), &updater::UpdateManager::install_plugin_errored);
     QSignalSpy changed(rig.manager.get(), &updater::UpdateManager::state_changed);
     test::LogCapture log;
