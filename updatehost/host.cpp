@@ -31,6 +31,7 @@ struct Staged {
     QString folder;
     QString staging;
     QStringList runs;
+    bool created = false; // the folder was made for this run (a new plugin)
 };
 
 bool present(const QString& path)
@@ -255,8 +256,9 @@ Result carry_out(const updater::Plan& plan, const QString& state_dir, const Limi
     const QString journal = journal_path(state_dir);
     std::vector<Staged> components;
     for (const Component& component : plan.components) {
+        const bool created = !QFileInfo::exists(component.base_path);
         const QString folder = real_folder(component.base_path);
-        components.push_back({&component, folder, folder + QStringLiteral("/.lumawell-update"), {}});
+        components.push_back({&component, folder, folder + QStringLiteral("/.lumawell-update"), {}, created});
     }
     Result result{Result::installed, {}};
     const int wait = int(std::min<qint64>(60000, limits.whole.remainingTime()));
@@ -264,8 +266,12 @@ Result carry_out(const updater::Plan& plan, const QString& state_dir, const Limi
         result = {Result::failed, QStringLiteral("%1 is still running").arg(plan.return_to)};
     else if (!install(components, journal, limits, result.message))
         result.outcome = Result::failed;
-    for (const Staged& staged : components)
+    for (const Staged& staged : components) {
         QDir(staged.staging).removeRecursively();
+        // A new plugin that did not arrive leaves no empty folder for the next start to scan.
+        if (staged.created && result.outcome != Result::installed)
+            QDir().rmdir(staged.folder);
+    }
     return result;
 }
 

@@ -364,6 +364,9 @@ void TestUpdateHost::refused_plans_leave_the_installation_data()
     QTest::newRow("run without download") << QJsonObject{{"steps", QJsonArray{run_it}}} << "does not follow a download";
     QTest::newRow("id climbing out") << QJsonObject{{"id", "../../../../.config/autostart"}} << "reverse-domain";
     QTest::newRow("empty id") << QJsonObject{{"id", ""}} << "reverse-domain";
+    QTest::newRow("a new plugin that fails") << QJsonObject{{"id", "io.example.new"}, {"basePath", "<install>/lib/io.example.new"},
+                                                            {"signed", QJsonArray{download("/missing.txt", body, "data.txt")}}}
+                                             << "server replied";
     QTest::newRow("id not the folder") << QJsonObject{{"id", "io.example.other"}, {"basePath", "<install>/lib"}}
                                        << "not in a folder of its own name";
     QTest::newRow("steps the manifest does not offer")
