@@ -105,6 +105,7 @@ private slots:
     void every_hop_follows_the_address_policy();
     void change_logs_follow_the_address_policy();
     void plugin_install_replaces_an_installed_record();
+    void an_icon_follows_the_address_policy();
     void plugin_install_failures_return_to_idle_data();
     void plugin_install_failures_return_to_idle();
     void a_read_only_installation_keeps_its_own_plugins_data();
@@ -782,6 +783,23 @@ void TestUpdater::plugin_install_replaces_an_installed_record()
     QCOMPARE(record.signing_key, signer.public_key());
     QVERIFY(log.lines.contains("plugin installer: fetching manifest from " + rig.server.url("/new/plugin.json")));
     QVERIFY(log.lines.contains("io.example.p installer: fetching icon from " + rig.server.url("/new/icon.png")));
+}
+
+void TestUpdater::an_icon_follows_the_address_policy()
+{
+    InstallRig rig;
+    QJsonObject plugin_manifest = manifest({test::manifest_entry("2.0")});
+    plugin_manifest.insert("id", "io.example.p");
+    plugin_manifest.insert("displayName", "Example");
+    plugin_manifest.insert("iconUrl", "file:///etc/hostname");
+    test::Signer signer;
+    signer.publish(rig.server, "/new/plugin.json", signed_by(signer, plugin_manifest));
+    test::LogCapture log;
+    rig.manager->install_plugin(rig.server.url("/new/plugin.json").toUtf8());
+    QTRY_COMPARE(rig.manager->state(), updater::UpdateManager::updates_available);
+    QVERIFY(rig.manager->graph()[0].record.icon.isNull());
+    QCOMPARE(log.take(), QStringList{"io.example.p installer: could not get icon from file:///etc/hostname: "
+                                     "only https addresses are allowed"});
 }
 
 void TestUpdater::a_new_plugin_keeps_the_key_it_was_installed_with()
