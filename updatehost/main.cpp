@@ -1,9 +1,10 @@
 // lumawell-updatehost: installs the updates Lumawell handed off, then starts Lumawell again.
 // Its argument is the path of the hand-off manifest; "--limits STALL,RUN,WHOLE" (milliseconds)
-// shortens its waits for tests, and each "--trust KEY" adds a key trusted for the program's own
-// manifest besides the compiled-in ones (the updater passes the keys it trusted). Whatever happens, the outcome is written to "result.json" in
-// the hand-off folder for the program's next start, and the program is started again (unless
-// another host is at work, which will do that).
+// shortens its waits for tests, and each "--trust KEY" adds a key trusted for the program's
+// own manifest besides the compiled-in ones (the updater passes the keys it trusted).
+// Whatever happens, the outcome is written to "result.json" in the hand-off folder for the
+// program's next start, and the program is started again (unless another host is at work,
+// which will do that).
 #include "host.h"
 #include "signed_plan.h"
 
