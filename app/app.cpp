@@ -145,6 +145,7 @@ void App::start_remote()
     connect(remote_.get(), &remote::Server::state_changed, this,
             [this] { show_remote_state(*remote_); });
     remote_->configure(config.remote());
+    show_remote_state(*remote_);
     set_log_listener([server = remote_.get()](QtMsgType type, const QString& text) {
         server->publish_log(type, text);
     });

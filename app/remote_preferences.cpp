@@ -118,6 +118,8 @@ void show_remote_state(const remote::Server& server)
         text = tr_arg("PreferencesWindow.RemoteListening.%1", addresses_to_use(server).join(u' '));
     else if (!settings.enabled)
         text = QString::fromUtf8(tr("PreferencesWindow.RemoteOff"));
+    else if (settings.allow_lan && settings.password.size() < remote::Server::min_lan_password)
+        text = QString::fromUtf8(tr("PreferencesWindow.RemoteWeakPassword"));
     else
         text = tr_arg("PreferencesWindow.RemoteNotListening.%1", server.problem());
     state_text = text.toUtf8();

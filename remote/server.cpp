@@ -39,6 +39,17 @@ const char* level_name(QtMsgType type)
     return "info";
 }
 
+// Why settings do not let the server listen; empty when they do.
+QString password_problem(const Settings& settings)
+{
+    if (settings.password.isEmpty())
+        return QStringLiteral("no password is set");
+    if (settings.allow_lan && settings.password.size() < Server::min_lan_password)
+        return QStringLiteral("listening beyond this computer needs a password of at least %1 characters")
+            .arg(Server::min_lan_password);
+    return {};
+}
+
 } // namespace
 
 class Server::Impl {
@@ -70,12 +81,8 @@ void Server::Impl::start()
     problem.clear();
     if (!settings.enabled)
         return;
-    if (settings.password.isEmpty()) {
-        problem = QStringLiteral("no password is set");
-    } else if (settings.allow_lan && settings.password.size() < min_lan_password) {
-        problem = QStringLiteral("listening beyond this computer needs a password of at least %1 characters")
-                      .arg(min_lan_password);
-    } else {
+    problem = password_problem(settings);
+    if (problem.isEmpty()) {
         server = std::make_unique<QWebSocketServer>(QStringLiteral("Lumawell"),
                                                     QWebSocketServer::NonSecureMode);
         QObject::connect(server.get(), &QWebSocketServer::originAuthenticationRequired, owner,
@@ -193,8 +200,10 @@ Server::~Server()
 void Server::configure(const Settings& settings)
 {
     Impl& d = *impl_;
+    // A new password that is too weak for where the server listens stops it, too.
     const bool moves = settings.enabled != d.settings.enabled || settings.port != d.settings.port
-                       || settings.allow_lan != d.settings.allow_lan;
+                       || settings.allow_lan != d.settings.allow_lan
+                       || password_problem(settings) != password_problem(d.settings);
     // A server that could not start is tried again: the port may be free now.
     const bool retry = settings.enabled && !d.server;
     d.settings = settings;

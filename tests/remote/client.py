@@ -13,6 +13,7 @@ Steps (each an object with one of these keys):
   burst: N, request    send the request N times (ids 0..N-1), then read N answers
   recv: N              read N frames
   until: TYPE          read frames until an event of TYPE (at most 50)
+  answer: ID           read frames until the response to request ID (at most 50)
   intruder: PASSWORD   meanwhile, another connection identifies with PASSWORD
 Printed: {"refused": status}, {"recv": frame}, {"closed": code, "reason": text},
 {"timeout": true}, {"burst": {"ok": n, "limited": n}}, {"intruder": closed code or null}.
@@ -111,12 +112,14 @@ async def step(ws, url, action):
         for _ in range(action["recv"]):
             if await receive(ws) is None:
                 return False
-    elif "until" in action:
+    elif "until" in action or "answer" in action:
         for _ in range(50):
             frame = await receive(ws)
             if frame is None:
                 return False
-            if frame.get("op") == "event" and frame.get("type") == action["until"]:
+            if "until" in action and frame.get("op") == "event" and frame.get("type") == action["until"]:
+                return True
+            if "answer" in action and frame.get("op") == "response" and frame.get("id") == action["answer"]:
                 return True
         say({"timeout": True})
         return False

@@ -23,7 +23,11 @@
 #include "remote/server.h"
 #include "widgets/main_window.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
+#include <QLabel>
+#include <QPushButton>
 #include <QJsonDocument>
 #include <QMenuBar>
 #include <QProcess>
@@ -211,6 +215,15 @@ QStringList history(const engine::RackManager& rack)
     return lines;
 }
 
+// Every label of a page, one a line.
+QString page_text(const lui::PageView& view)
+{
+    QStringList texts;
+    for (const QLabel* label : view.widget()->findChildren<QLabel*>())
+        texts << label->text();
+    return texts.join('\n');
+}
+
 QAction* menu_entry(const QMainWindow& window, const QString& text)
 {
     for (QAction* menu : window.menuBar()->actions()) {
@@ -240,6 +253,7 @@ private slots:
     void loopback_unless_lan_is_allowed();
     void web_pages_need_a_listed_origin();
     void preferences_reconfigure_the_server();
+    void the_general_page_tells_the_state_and_copies_the_password();
     void first_start_makes_a_password();
     void fire_from_the_command_line_data();
     void fire_from_the_command_line();
@@ -253,12 +267,12 @@ void TestRemoteServer::identify_data()
     QTest::newRow("right password") << QJsonArray{identify_step()} << identified;
     QTest::newRow("wrong password") << QJsonArray{identify_step("correct horse")}
                                     << QJsonObject{{"closed", 4009}, {"reason", "authentication failed"}};
-    QTest::newRow("request first") << QJsonArray{recv(), send(request("ListRacks"))}
+    QTest::newRow("request first") << QJsonArray{recv(), send(request("ListRacks")), recv()}
                                    << QJsonObject{{"closed", 4007}, {"reason", "not identified"}};
-    QTest::newRow("garbage first") << QJsonArray{recv(), QJsonObject{{"raw", "{nope"}}}
+    QTest::newRow("garbage first") << QJsonArray{recv(), QJsonObject{{"raw", "{nope"}}, recv()}
                                    << QJsonObject{{"closed", 4007}, {"reason", "not identified"}};
     QTest::newRow("auth not a string")
-        << QJsonArray{recv(), send({{"op", "identify"}, {"auth", 42}})}
+        << QJsonArray{recv(), send({{"op", "identify"}, {"auth", 42}}), recv()}
         << QJsonObject{{"closed", 4007}, {"reason", "not identified"}};
 }
 
@@ -268,7 +282,6 @@ void TestRemoteServer::identify()
     QFETCH(QJsonObject, outcome);
     Program program;
     QVERIFY(program.server().is_listening());
-    steps.append(recv());
     const QList<QJsonObject> seen = run_client(program.url(), steps);
     QVERIFY2(!seen.isEmpty(), "the client printed nothing");
     const QJsonObject hello = seen.first().value("recv").toObject();
@@ -381,7 +394,7 @@ void TestRemoteServer::subscriptions_deliver_events()
          QJsonObject{{"until", "ProjectChanged"}},
          // Another client's failed identify is logged as a warning.
          QJsonObject{{"intruder", "guess"}}, QJsonObject{{"until", "Log"}},
-         send(request("Subscribe", {{"events", QJsonArray{"Sunrise"}}}, 4)), QJsonObject{{"until", "never"}}});
+         send(request("Subscribe", {{"events", QJsonArray{"Sunrise"}}}, 4)), QJsonObject{{"answer", 4}}});
     const QList<QJsonObject> received = frames(seen);
     QVERIFY2(received.size() > 3, qPrintable(dump(seen)));
     QCOMPARE(received[2].value("data").toObject().value("events"),
@@ -556,6 +569,39 @@ void TestRemoteServer::preferences_reconfigure_the_server()
     edit("remoteenabled", model::PropertyValue::boolean(false));
     QVERIFY(!program.server().is_listening());
     QVERIFY(program.server().problem().isEmpty());
+}
+
+void TestRemoteServer::the_general_page_tells_the_state_and_copies_the_password()
+{
+    Program program;
+    const lui::PageView view = lui::show_page(program.preferences().surface());
+    QVERIFY(view.widget());
+    const QString listening = QStringLiteral("Listening at ws://127.0.0.1:%1").arg(program.port);
+    QTRY_VERIFY2(page_text(view).contains(listening), qPrintable(page_text(view)));
+
+    QPushButton* copy = nullptr;
+    for (QPushButton* button : view.widget()->findChildren<QPushButton*>()) {
+        if (button->text() == "Copy password")
+            copy = button;
+    }
+    QVERIFY(copy);
+    QGuiApplication::clipboard()->clear();
+    copy->click();
+    QTRY_COMPARE(QGuiApplication::clipboard()->text().toUtf8(), password);
+
+    auto& commands = program.preferences().commands();
+    commands.execute(commands.property_command("remoteallowlan", model::PropertyValue::boolean(true)));
+    program.preferences().save();
+    QCOMPARE(program.server().address(), QHostAddress(QHostAddress::Any));
+    // A password too short for other computers stops the server listening on them.
+    commands.execute(commands.property_command("remotepassword", model::PropertyValue::string("short")));
+    program.preferences().save();
+    QVERIFY(!program.server().is_listening());
+    QTRY_VERIFY2(page_text(view).contains("Not listening: accepting other computers needs a password of at least 8 characters."),
+                 qPrintable(page_text(view)));
+    commands.execute(commands.property_command("remoteenabled", model::PropertyValue::boolean(false)));
+    program.preferences().save();
+    QTRY_VERIFY2(page_text(view).split('\n').contains("Off"), qPrintable(page_text(view)));
 }
 
 void TestRemoteServer::first_start_makes_a_password()
