@@ -9,7 +9,8 @@
 
 namespace luma::remote {
 
-Connection::Connection(QWebSocket* socket, Password password, QObject* parent)
+Connection::Connection(QWebSocket* socket, Password password, int identify_limit_ms,
+                       QObject* parent)
     : QObject(parent), socket_(socket), password_(std::move(password)), salt_(random_token()),
       challenge_(random_token())
 {
@@ -29,7 +30,7 @@ Connection::Connection(QWebSocket* socket, Password password, QObject* parent)
     identify_deadline_.setSingleShot(true);
     connect(&identify_deadline_, &QTimer::timeout, this,
             [this] { close(not_identified, QStringLiteral("not identified in time")); });
-    identify_deadline_.start(Server::identify_limit_ms);
+    identify_deadline_.start(identify_limit_ms);
     send({{"op", "hello"},
           {"protocol", Server::protocol_version},
           {"version", QCoreApplication::applicationVersion()},

@@ -32,8 +32,10 @@ public:
 
     using Password = std::function<QByteArray()>;
 
-    // Sends the hello at once; password gives the password at the time of the answer.
-    Connection(QWebSocket* socket, Password password, QObject* parent = nullptr);
+    // Sends the hello at once; password gives the password at the time of the answer, which
+    // must come within identify_limit_ms.
+    Connection(QWebSocket* socket, Password password, int identify_limit_ms,
+               QObject* parent = nullptr);
     ~Connection() override;
 
     bool is_identified() const { return identified_; }

@@ -69,6 +69,7 @@ public:
     Server* owner;
     Settings settings;
     QString problem;
+    int identify_limit_ms = default_identify_limit_ms;
     std::unique_ptr<QWebSocketServer> server;
     std::vector<std::unique_ptr<Connection>> connections;
     engine::ProjectManager* project = nullptr;
@@ -116,7 +117,8 @@ void Server::Impl::stop()
 void Server::Impl::accept()
 {
     while (QWebSocket* socket = server->nextPendingConnection()) {
-        auto connection = std::make_unique<Connection>(socket, [this] { return settings.password; });
+        auto connection = std::make_unique<Connection>(
+            socket, [this] { return settings.password; }, identify_limit_ms);
         Connection* added = connection.get();
         QObject::connect(added, &Connection::received_request, owner,
                          [this, added](const QJsonValue& id, const QString& type, const QJsonObject& data) {
@@ -250,6 +252,11 @@ quint16 Server::port() const
 QString Server::problem() const
 {
     return impl_->problem;
+}
+
+void Server::set_identify_limit(int ms)
+{
+    impl_->identify_limit_ms = ms;
 }
 
 Reply Server::run(const QString& type, const QJsonObject& data)

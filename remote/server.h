@@ -47,7 +47,7 @@ public:
     // Listening beyond this computer needs a password no shorter than this.
     static constexpr int min_lan_password = 8;
     // A client that has not identified itself by then is closed with 4007.
-    static constexpr int identify_limit_ms = 10000;
+    static constexpr int default_identify_limit_ms = 10000;
 
     explicit Server(QObject* parent = nullptr);
     ~Server() override;
@@ -63,6 +63,8 @@ public:
     quint16 port() const;
     // Why the server does not listen although it is enabled; empty otherwise.
     QString problem() const;
+    // For clients that connect from now on (tests shorten it).
+    void set_identify_limit(int ms);
 
     // Runs a request for a caller that is trusted already (this user's own command line).
     Reply run(const QString& type, const QJsonObject& data);

@@ -242,6 +242,7 @@ class TestRemoteServer : public QObject {
 private slots:
     void identify_data();
     void identify();
+    void a_silent_client_is_closed();
     void racks_are_listed_and_shown();
     void fire_rack_reaches_the_node_with_its_values();
     void set_rack_enabled_is_one_edit();
@@ -290,6 +291,16 @@ void TestRemoteServer::identify()
     QVERIFY(!hello.value("auth").toObject().value("salt").toString().isEmpty());
     QVERIFY(!hello.value("auth").toObject().value("challenge").toString().isEmpty());
     QVERIFY2(seen.contains(outcome), qPrintable(dump(seen)));
+}
+
+void TestRemoteServer::a_silent_client_is_closed()
+{
+    Program program;
+    program.server().set_identify_limit(300);
+    const QList<QJsonObject> seen = run_client(program.url(), {recv(), recv()});
+    QVERIFY2(seen.size() == 2, qPrintable(dump(seen)));
+    QCOMPARE(seen[0].value("recv").toObject().value("op"), "hello");
+    QCOMPARE(seen[1], (QJsonObject{{"closed", 4007}, {"reason", "not identified in time"}}));
 }
 
 void TestRemoteServer::racks_are_listed_and_shown()
