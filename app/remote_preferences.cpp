@@ -89,8 +89,13 @@ void confirm_remote_preferences(luma_store* store)
     settings.port = luma_store_has_int(store, "remoteport")
                         ? quint16(qBound(1, luma_store_get_int(store, "remoteport"), 65535))
                         : current.port;
-    settings.origins = QString::fromUtf8(luma_store_get_string(store, "remoteorigins"))
-                           .split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
+    // Browsers send an origin without a trailing slash; one copied from the address bar has it.
+    for (QString origin : QString::fromUtf8(luma_store_get_string(store, "remoteorigins"))
+                              .split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts)) {
+        while (origin.endsWith(u'/'))
+            origin.chop(1);
+        settings.origins << origin;
+    }
     settings.password = luma_store_get_string(store, "remotepassword");
     if (settings.password.isEmpty()) {
         // Refused: the last password stays; the first start makes one.

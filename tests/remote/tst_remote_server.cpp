@@ -544,7 +544,7 @@ void TestRemoteServer::web_pages_need_a_listed_origin()
 {
     Program program([](engine::PluginPreferences& preferences) {
         preferences.values().find_or_create("remoteorigins")->set(
-            model::PropertyValue::string("https://deck.example, http://localhost:8080"));
+            model::PropertyValue::string("https://deck.example/, http://localhost:8080"));
     });
     const QList<QJsonObject> refused = run_client(program.url(), {identify_step()}, "https://evil.example");
     QCOMPARE(refused, (QList<QJsonObject>{QJsonObject{{"refused", 403}}}));
