@@ -114,24 +114,22 @@ void log_test_kind(luma_node* node, const char* what, luma_event* event)
 }
 
 NodeRig::NodeRig(const QList<RackSpec>& racks, const RigPlugins& plugins)
-    : NodeRig(written(racks), plugins)
 {
+    document = DocumentWriter(ids_).write(racks);
+    open(plugins);
+}
+
+NodeRig::NodeRig(const QByteArray& text, const Reopening*) : document(text)
+{
+    open({});
 }
 
 std::unique_ptr<NodeRig> NodeRig::reopen(const QByteArray& document)
 {
-    return std::unique_ptr<NodeRig>(new NodeRig(Written{{}, document}, {}));
+    return std::unique_ptr<NodeRig>(new NodeRig(document, static_cast<const Reopening*>(nullptr)));
 }
 
-NodeRig::Written NodeRig::written(const QList<RackSpec>& racks)
-{
-    Written result;
-    result.document = DocumentWriter(result.ids).write(racks);
-    return result;
-}
-
-NodeRig::NodeRig(Written written, const RigPlugins& plugins)
-    : document(std::move(written.document)), ids_(std::move(written.ids))
+void NodeRig::open(const RigPlugins& plugins)
 {
     clock_.start();
     current = this;

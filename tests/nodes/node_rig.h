@@ -97,12 +97,12 @@ public:
     QByteArray document;
 
 private:
-    struct Written {
-        QHash<QString, QUuid> ids;
-        QByteArray document;
-    };
-    static Written written(const QList<RackSpec>& racks);
-    NodeRig(Written written, const RigPlugins& plugins);
+    // The tag is a pointer so that no braced list a caller of the public constructor writes
+    // can reach this one.
+    struct Reopening;
+    NodeRig(const QByteArray& text, const Reopening* tag);
+    // Loads the kinds and plugins, then reads the document.
+    void open(const RigPlugins& plugins);
     QString name_of(luma_node* node) const;
 
     QElapsedTimer clock_;
