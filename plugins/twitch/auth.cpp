@@ -98,6 +98,8 @@ void Auth::set_refresh_token(const QByteArray& token)
 
 void Auth::set_tokens(const QByteArray& access_token, const QByteArray& refresh_token)
 {
+    refused_ = false;
+    invalid_ = false;
     set_refresh_token(refresh_token);
     set_access_token(access_token);
     set_state(refresh_token.isEmpty() ? NotLinked : Linked);
@@ -140,6 +142,8 @@ void Auth::cancel_linking()
 void Auth::disconnect_account()
 {
     cancel_linking();
+    refused_ = false;
+    invalid_ = false;
     set_access_token({});
     set_refresh_token({});
     set_state(NotLinked);
@@ -153,6 +157,8 @@ void Auth::link_succeeded(const QByteArray& access_token, const QByteArray& refr
 
 void Auth::session_failed(Failure failure)
 {
+    // Twitch asks apps to end every session of a token it refused that cannot be renewed.
+    invalid_ = refused_;
     set_state(ConnectionError);
     set_access_token({});
     switch (failure) {
@@ -187,6 +193,35 @@ void Auth::refresh()
     refreshing_ = network_.get(request);
     QNetworkReply* reply = refreshing_;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { refresh_finished(reply); });
+}
+
+void Auth::refuse_access_token(bool renewed)
+{
+    refused_ = true;
+    if (!renewed) {
+        refresh();
+        return;
+    }
+    qWarning("%s: the renewed access token was refused too", log_name().constData());
+    retry_timer_.stop();
+    session_failed(Failure::ask_again);
+}
+
+AuthResponse* Auth::check_token(const QUrl& url)
+{
+    if (access_token_.isEmpty())
+        return nullptr;
+    QNetworkRequest request(url);
+    request.setRawHeader("Authorization", "OAuth " + access_token_);
+    request.setRawHeader("User-Agent", provider_->user_agent());
+    auto* response = new AuthResponse(this);
+    QNetworkReply* reply = network_.get(request);
+    connect(reply, &QNetworkReply::finished, response, [response, reply] {
+        reply->deleteLater();
+        emit response->finished(*reply);
+        response->deleteLater();
+    });
+    return response;
 }
 
 void Auth::refresh_finished(QNetworkReply* reply)
@@ -270,6 +305,7 @@ void Auth::request_finished(const std::shared_ptr<Request>& request, QNetworkRep
               url.constData());
         request->sent_after_refresh = true;
         waiting_.append(request);
+        refused_ = true;
         refresh();
         return;
     }

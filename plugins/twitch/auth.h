@@ -53,6 +53,16 @@ public:
     void disconnect_account();
     // Renews the access token with the refresh token.
     void refresh();
+    // A service refused the access token (a chat login, the token check): it is renewed as
+    // after a 401. renewed: the refused token is one renewed after an earlier refusal; then
+    // the link itself is broken and the user is asked to link again.
+    void refuse_access_token(bool renewed);
+    // The access token was refused and renewing it failed: sessions that use it must end.
+    // False again once new tokens arrive.
+    bool token_invalid() const { return invalid_; }
+    // Checks the access token: GET url with "Authorization: OAuth " + the token, sent at once
+    // (no waiting). Returns: owned by Auth, gone after finished; null without a token.
+    AuthResponse* check_token(const QUrl& url);
 
     // method: "GET", "POST", "PATCH" or "DELETE"; body: JSON or empty. Sent once an access
     // token exists. Returns: owned by Auth, gone after finished.
@@ -94,6 +104,9 @@ private:
     int retry_first_ms_ = 30000;
     int retry_spread_ms_ = 30000;
     QList<std::shared_ptr<Request>> waiting_;
+    // The access token was refused: a failed renewal makes it invalid.
+    bool refused_ = false;
+    bool invalid_ = false;
 };
 
 } // namespace luma::plugins

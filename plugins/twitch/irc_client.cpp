@@ -118,6 +118,10 @@ void IrcClient::Impl::on_lost()
     chat_timer.stop();
     // A line cut off by this connection must not run into the first line of the next.
     framer.clear();
+    if (stopped) {
+        set_state(Disconnected);
+        return;
+    }
     qInfo("Twitch IRC socket disconnected, reconnecting...");
     set_state(Connecting);
     reconnect_timer.start(reconnect_delay_ms(attempts));
@@ -150,8 +154,20 @@ int IrcClient::state() const
 
 void IrcClient::connect_to_server()
 {
+    d_->stopped = false;
+    d_->reconnect_timer.stop();
     d_->attempts = 0;
     d_->open();
+}
+
+void IrcClient::disconnect_from_server()
+{
+    qInfo("Twitch IRC socket closed, not reconnecting.");
+    d_->stopped = true;
+    d_->reconnect_timer.stop();
+    d_->socket.abort();
+    // An idle socket reports no change: the state is set here too.
+    d_->on_lost();
 }
 
 void IrcClient::send(const IrcMessage& message)

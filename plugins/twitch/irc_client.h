@@ -45,6 +45,9 @@ public:
     int state() const;
     // Opens the connection; the wait before a reconnect starts again at 1 s.
     void connect_to_server();
+    // Closes the connection and stays disconnected until connect_to_server (a login the
+    // server refused is not tried again with the same password). Queued lines are kept.
+    void disconnect_from_server();
     // Sends now when ready, otherwise once the server is ready, in order. Chat lines
     // (PRIVMSG) always go through the pacer.
     void send(const IrcMessage& message);

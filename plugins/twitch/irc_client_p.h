@@ -41,6 +41,7 @@ public:
     ChatPacer pacer;
     QElapsedTimer clock;
     bool closing = false;
+    bool stopped = false; // disconnected on purpose: no reconnect
     QTimer reconnect_timer;
     QTimer ping_timer;
     QTimer pong_timer;

@@ -14,10 +14,12 @@ void rebuild_page()
     luma_plugin_invalidate_preferences(luma::sdk::handle());
 }
 
+// A token that was refused and could not be renewed ends the chat session.
 void pass_account_to_chat()
 {
     twitch::PluginState& state = plugin();
-    state.clients.set_account(state.user.login(), state.auth.access_token());
+    state.clients.set_account(state.auth.token_invalid() ? QByteArray() : state.user.login(),
+                              state.auth.access_token());
 }
 
 const char* linked_text()
@@ -54,15 +56,22 @@ extern "C" LUMA_ENTRY void lplugin_postload()
     QObject::connect(&state.auth, &Auth::state_changed, &state.auth, rebuild_page);
     QObject::connect(&state.auth, &Auth::refresh_token_changed, &state.auth, rebuild_page);
     QObject::connect(&state.auth, &Auth::access_token_changed, &state.auth, pass_account_to_chat);
+    QObject::connect(&state.auth, &Auth::state_changed, &state.auth, pass_account_to_chat);
     QObject::connect(&state.user, &twitch::User::user_login_changed, &state.auth,
                      pass_account_to_chat);
     QObject::connect(&state.user, &twitch::User::user_name_changed, &state.auth, rebuild_page);
     QObject::connect(&state.clients, &twitch::TwitchClientFactory::client_state_changed,
                      &state.auth, [&state] {
                          rebuild_page();
-                         if (twitch::TwitchClient* client = state.clients.client())
-                             QObject::connect(client, &twitch::TwitchClient::state_changed,
-                                              &state.auth, rebuild_page);
+                         twitch::TwitchClient* client = state.clients.client();
+                         if (!client)
+                             return;
+                         QObject::connect(client, &twitch::TwitchClient::state_changed,
+                                          &state.auth, rebuild_page);
+                         QObject::connect(client, &twitch::TwitchClient::login_refused,
+                                          &state.auth, [&state](bool renewed) {
+                                              state.auth.refuse_access_token(renewed);
+                                          });
                      });
     state.user.follow_token();
 }

@@ -4,6 +4,9 @@
 // Main thread. Signals:
 // - state_changed: after every state change of the connection, and when the connection is
 //   created or removed with a different state;
+// - login_refused: the server refused the password; the connection stays closed until new
+//   credentials come. renewed: the refused password came after an earlier refusal, so a
+//   fresh token was refused too;
 // - received_…: one per chat event, in the order the lines arrive. USERNOTICE kinds carry the
 //   message itself; hosts, whispers, cheers and chat lines carry the fields read from it.
 #pragma once
@@ -24,7 +27,8 @@ public:
     ~TwitchClient() override;
 
     // An empty login closes the connection. A new login or password opens a new one; the
-    // password is "oauth:" + the access token.
+    // password is "oauth:" + the access token, empty while there is no token (a connection
+    // then keeps the login it made).
     void set_credentials(const QByteArray& login, const QByteArray& password);
     // The state of the connection, 0 when there is none.
     int state() const;
@@ -35,6 +39,7 @@ public:
 
 signals:
     void state_changed();
+    void login_refused(bool renewed);
     void received_prime_paid_upgrade(const twitch::PrimePaidUpgradeEvent& event);
     void received_anon_gift_paid_upgrade(const twitch::AnonGiftPaidUpgradeEvent& event);
     void received_gift_paid_upgrade(const twitch::GiftPaidUpgradeEvent& event);
@@ -53,6 +58,7 @@ signals:
 private:
     void connect_irc();
     void on_irc_state();
+    void on_notice(const IrcMessage& message);
     void on_user_notice(const IrcMessage& message);
     void on_host_target(const IrcMessage& message);
     void on_whisper(const IrcMessage& message);
@@ -64,6 +70,8 @@ private:
     std::unique_ptr<IrcClient> irc_;
     QByteArray login_;
     QByteArray password_;
+    // The password the server last refused; cleared once a login succeeds.
+    QByteArray refused_password_;
 };
 
 } // namespace twitch

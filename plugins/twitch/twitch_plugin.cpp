@@ -75,7 +75,7 @@ PluginState::PluginState()
       auth(std::make_unique<luma::plugins::TwitchAuthProvider>(
           twitch_service, user_agent, ask_to_link_again,
           [](const QUrl& url) { QDesktopServices::openUrl(url); })),
-      user(auth, [] { return twitch_service().api; }),
+      user(auth, twitch_service),
       clients(chat_service)
 {
 }

@@ -78,6 +78,7 @@ void IrcTestServer::accept()
         socket->setParent(this);
         sockets_ << socket;
         lines_.append(QByteArrayList());
+        passwords_.append(QByteArray());
         auto framer = std::make_shared<twitch::LineFramer>(1 << 20);
         connect(socket, &QSslSocket::readyRead, this, [this, socket, framer] {
             framer->append(socket->readAll());
@@ -98,6 +99,11 @@ void IrcTestServer::on_line(QSslSocket* socket, const QByteArray& line)
         const QByteArray param = message->param(0).toByteArray();
         if (command == "CAP") {
             reply(socket, ":tmi.twitch.tv CAP * ACK :twitch.tv/tags twitch.tv/commands");
+        } else if (command == "PASS") {
+            passwords_[connection] = param;
+        } else if (command == "NICK" && refused_passwords.contains(passwords_[connection])) {
+            reply(socket, ":tmi.twitch.tv NOTICE * :Login authentication failed");
+            socket->disconnectFromHost();
         } else if (command == "NICK") {
             const QByteArray login = confirmed_login.isEmpty() ? param : confirmed_login;
             for (const QByteArray& welcome :

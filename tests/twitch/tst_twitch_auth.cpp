@@ -5,6 +5,7 @@
 #include "auth.h"
 #include "http_test_server.h"
 #include "log_capture.h"
+#include "twitch_user.h"
 
 #include <QNetworkInterface>
 #include <QSignalSpy>
@@ -69,10 +70,28 @@ struct Rig {
         tokens.answer(QStringLiteral("/v1/refresh/twitch"), {status, body});
     }
 
+    // The linked account's details, followed from the current token on.
+    twitch::User& follow_user()
+    {
+        user = std::make_unique<twitch::User>(*auth, [this] { return service; });
+        user->follow_token();
+        return *user;
+    }
+
+    // "METHOD path authorization" of each request the API server received.
+    QStringList api_requests() const
+    {
+        QStringList lines;
+        for (const luma::test::RecordedRequest& request : api.requests)
+            lines << request.method + ' ' + request.url.path() + ' ' + request.headers.value("authorization");
+        return lines;
+    }
+
     HttpTestServer api;
     HttpTestServer tokens;
     twitch::TwitchService service;
     std::unique_ptr<Auth> auth;
+    std::unique_ptr<twitch::User> user;
     QList<QUrl> opened;
     int asked = 0;
     bool answer_ask = false;
@@ -337,6 +356,68 @@ private slots:
             QVERIFY(rig.auth->access_token().isEmpty());
         for (const QString& line : log.lines)
             QVERIFY2(!line.contains("secret"), qPrintable(line));
+    }
+
+    // A token a service refuses (a chat login, the token check) is renewed once; a renewed
+    // token refused again means the link is broken; a refused token that cannot be renewed
+    // ends the sessions that use it.
+    void refused_tokens_data()
+    {
+        QTest::addColumn<bool>("renewed");
+        QTest::addColumn<int>("refresh_status");
+        QTest::addColumn<QByteArray>("access_token");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<bool>("invalid");
+        QTest::newRow("refused: renewed") << false << 200 << QByteArray("new") << 0 << false;
+        QTest::newRow("renewed token refused: link again") << true << 200 << QByteArray() << 1 << true;
+        QTest::newRow("renewal fails: session ends") << false << 503 << QByteArray() << 0 << true;
+        QTest::newRow("renewal rejected: link again") << false << 401 << QByteArray() << 1 << true;
+    }
+
+    void refused_tokens()
+    {
+        QFETCH(bool, renewed);
+        QFETCH(int, refresh_status);
+        Rig rig;
+        rig.auth->set_retry_range(60000, 1);
+        rig.answer_refresh(refresh_status, R"({"access_token":"new","refresh_token":"ref2"})");
+        rig.auth->set_tokens("old", "ref1");
+        rig.auth->refuse_access_token(renewed);
+        QTRY_VERIFY(rig.auth->state() != Auth::Connecting || rig.asked);
+        QTEST(rig.auth->access_token(), "access_token");
+        QTEST(rig.asked, "asked");
+        QTEST(rig.auth->token_invalid(), "invalid");
+        QCOMPARE(rig.tokens.requests.size(), renewed ? 0 : 1);
+    }
+
+    // The token check runs before the details are read; a token it refuses is renewed and
+    // checked again.
+    void token_check_refusal_renews_the_token()
+    {
+        Rig rig;
+        rig.api.answer("/oauth2/validate", {401, R"({"status":401,"message":"invalid access token"})"});
+        rig.api.answer("/oauth2/validate", {200, R"({"login":"ann","user_id":"7","expires_in":5000})"});
+        rig.api.answer("/helix/users", {200, R"({"data":[{"id":"7","login":"ann","display_name":"Ann"}]})"});
+        rig.answer_refresh(200, R"({"access_token":"new","refresh_token":"ref2"})");
+        rig.auth->set_tokens("old", "ref1");
+        twitch::User& user = rig.follow_user();
+        QTRY_COMPARE(user.name(), "Ann");
+        QCOMPARE(rig.api_requests(), (QStringList{"GET /oauth2/validate OAuth old", "GET /oauth2/validate OAuth new",
+                                                  "GET /helix/users Bearer new"}));
+        QCOMPARE(user.id(), "7");
+        QCOMPARE(rig.auth->state(), Auth::Linked);
+    }
+
+    // When the users endpoint fails after a good check, the id and login come from the check.
+    void details_come_from_the_check_when_users_fails()
+    {
+        Rig rig;
+        rig.api.answer("/oauth2/validate", {200, R"({"login":"ann","user_id":"7","expires_in":5000})"});
+        rig.api.answer("/helix/users", {500, R"({"message":"down"})"});
+        rig.auth->set_tokens("tok", "ref");
+        twitch::User& user = rig.follow_user();
+        QTRY_COMPARE(user.id(), "7");
+        QCOMPARE(user.login(), "ann");
     }
 };
 

@@ -104,6 +104,7 @@ private slots:
     void logs_in_without_logging_the_token();
     void uses_the_confirmed_login();
     void credentials();
+    void refused_login_waits_for_a_new_password();
     void events_data();
     void events();
     void factory_shares_one_client();
@@ -153,6 +154,31 @@ void TestTwitchClient::credentials()
     QCOMPARE(rig.client->state(), int(IrcClient::Disconnected));
     QCOMPARE(rig.states, QList<int>{0});
     rig.client->say("nobody hears this");
+}
+
+// A refused login is not tried again with the same password; the next one logs in. A refusal
+// of a password that came after a refusal says so: the renewed token was refused too.
+void TestTwitchClient::refused_login_waits_for_a_new_password()
+{
+    Rig rig;
+    rig.server.refused_passwords = {"oauth:stale", "oauth:renewed"};
+    QList<bool> refusals;
+    connect(rig.client.get(), &TwitchClient::login_refused, this, [&](bool renewed) { refusals << renewed; });
+    LogCapture log;
+    rig.client->set_credentials("ann", "oauth:stale");
+    QTRY_COMPARE(refusals, QList<bool>{false});
+    QCOMPARE(log.lines, QStringList{"Twitch IRC login refused: Login authentication failed"});
+    QCOMPARE(rig.client->state(), int(IrcClient::Disconnected));
+    // Longer than the first wait before a reconnect.
+    QTest::qWait(1500);
+    QCOMPARE(rig.server.connections(), 1);
+
+    rig.client->set_credentials("ann", "oauth:renewed");
+    QTRY_COMPARE(refusals, (QList<bool>{false, true}));
+    rig.client->set_credentials("ann", "oauth:fresh");
+    QTRY_VERIFY(rig.client->state() == IrcClient::Ready && rig.server.lines().contains("JOIN #ann"));
+    QCOMPARE(rig.server.connections(), 3);
+    QCOMPARE(rig.server.lines().value(1), "PASS :oauth:fresh");
 }
 
 void TestTwitchClient::events_data()

@@ -375,6 +375,24 @@ private slots:
         QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("PRIVMSG #getostrand ::) hi viewer"); }));
     }
 
+    // A stored token that chat refuses is renewed once and chat logs in with the new one.
+    void refused_chat_login_renews_the_token()
+    {
+        luma::test::IrcTestServer chat;
+        QVERIFY(chat.listen());
+        chat.refused_passwords = {"oauth:token1"};
+        QSslConfiguration::setDefaultConfiguration(luma::test::IrcTestServer::client_tls());
+        HttpTestServer api;
+        QVERIFY(api.listen());
+        know_users(api);
+        api.answer("/v1/refresh/twitch", {200, R"({"access_token":"token2","refresh_token":"refresh2"})"});
+        NodeRig rig({{"R", {{"s", kind + "onchatmessage"}}}}, twitch_plugin(api, true, &chat));
+        QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("JOIN #getostrand"); }));
+        QCOMPARE(chat.lines().value(1), "PASS :oauth:token2");
+        QCOMPARE(chat.connections(), 2);
+        QCOMPARE(saved_preferences().mid(0, 2), (QStringList{"accesstoken=token2", "refreshtoken=refresh2"}));
+    }
+
     // The Test button fires the example event the page lists.
     void test_button_fires_the_example()
     {
