@@ -21,14 +21,15 @@
 
 namespace luma::plugins {
 
-// The answer to one sent request; finished is emitted once with the final reply, and the
-// object goes right after.
+// The answer to one sent request; finished is emitted once with the final reply, or dropped
+// when the request was given up unsent, and the object goes right after.
 class AuthResponse : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
 signals:
     void finished(QNetworkReply& reply);
+    void dropped();
 };
 
 class Auth : public QObject {

@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace twitch {
 
 namespace {
@@ -18,6 +20,11 @@ int status_of(const QNetworkReply& reply)
 
 } // namespace
 
+int details_retry_delay_ms(int attempt)
+{
+    return std::min(1000 << std::clamp(attempt, 0, 6), 60000);
+}
+
 QJsonObject first_data(const QByteArray& body)
 {
     return QJsonDocument::fromJson(body).object().value(QLatin1String("data")).toArray()
@@ -29,6 +36,8 @@ User::User(luma::plugins::Auth& auth, ServiceSource service)
 {
     check_timer_.setInterval(check_interval_ms);
     connect(&check_timer_, &QTimer::timeout, this, [this] { check_token(false); });
+    retry_timer_.setSingleShot(true);
+    connect(&retry_timer_, &QTimer::timeout, this, &User::fetch);
 }
 
 void User::follow_token()
@@ -44,22 +53,40 @@ void User::follow_token()
 
 void User::fetch()
 {
+    retry_timer_.stop();
     check_token(true);
+}
+
+void User::when_known(const QByteArray& what, QObject* context, std::function<void()> work)
+{
+    if (known()) {
+        work();
+        return;
+    }
+    qInfo("Twitch: %s waits for the account's details", what.constData());
+    waiting_.hold(what, context, std::move(work));
+}
+
+void User::retry_later()
+{
+    const int wait = details_retry_delay_ms(attempts_++);
+    qInfo("Twitch auth: asking for user info again in %i s", wait / 1000);
+    retry_timer_.start(wait);
 }
 
 void User::check_token(bool then_details)
 {
+    details_after_check_ = details_after_check_ || then_details;
     if (checking_)
         return;
     checking_ = auth_.check_token(QUrl(service_().identity + QStringLiteral("/oauth2/validate")));
-    if (!checking_)
-        return;
-    connect(checking_, &luma::plugins::AuthResponse::finished, this,
-            [this, then_details](QNetworkReply& reply) { on_checked(reply, then_details); });
+    if (checking_)
+        connect(checking_, &luma::plugins::AuthResponse::finished, this, &User::on_checked);
 }
 
-void User::on_checked(QNetworkReply& reply, bool then_details)
+void User::on_checked(QNetworkReply& reply)
 {
+    const bool then_details = std::exchange(details_after_check_, false);
     const QByteArray body = reply.readAll();
     const int status = status_of(reply);
     if (status == 401) {
@@ -86,6 +113,7 @@ void User::fetch_details()
     pending_ = auth_.send("GET", QUrl(service_().api + QStringLiteral("/helix/users")));
     connect(pending_, &luma::plugins::AuthResponse::finished, this,
             [this](QNetworkReply& reply) { on_details(reply); });
+    connect(pending_, &luma::plugins::AuthResponse::dropped, this, &User::retry_later);
 }
 
 void User::on_details(QNetworkReply& reply)
@@ -98,9 +126,11 @@ void User::on_details(QNetworkReply& reply)
         qWarning("Twitch auth: error body: %s", body.constData());
         if (!checked_id_.isEmpty())
             set(checked_id_, checked_login_, checked_id_ == id_ ? name_ : checked_login_);
+        retry_later();
         return;
     }
     qInfo("Twitch auth: received user info");
+    attempts_ = 0;
     set(id, user.value(QLatin1String("login")).toString().toUtf8(),
         user.value(QLatin1String("display_name")).toString().toUtf8());
 }
@@ -119,6 +149,8 @@ void User::set(const QByteArray& id, const QByteArray& login, const QByteArray& 
         name_ = name;
         emit user_name_changed();
     }
+    if (known())
+        waiting_.release();
 }
 
 } // namespace twitch

@@ -40,14 +40,17 @@ HttpTestServer::HttpTestServer()
     connect(&server_, &QTcpServer::newConnection, this, &HttpTestServer::accept);
 }
 
-bool HttpTestServer::listen()
+bool HttpTestServer::listen(quint16 port)
 {
-    return server_.listen(QHostAddress::LocalHost, 0);
+    if (!server_.listen(QHostAddress::LocalHost, port))
+        return false;
+    port_ = server_.serverPort();
+    return true;
 }
 
 QString HttpTestServer::base_url() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort());
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
 }
 
 void HttpTestServer::accept()

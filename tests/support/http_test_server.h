@@ -38,7 +38,10 @@ class HttpTestServer : public QObject {
 public:
     HttpTestServer();
 
-    bool listen();
+    // Listens on port (any free port when 0).
+    bool listen(quint16 port = 0);
+    // Stops listening; base_url stays, so the server can come back on the same port.
+    void close() { server_.close(); }
     // "http://127.0.0.1:PORT".
     QString base_url() const;
 
@@ -56,6 +59,7 @@ private:
     void serve(QTcpSocket* socket, const RecordedRequest& request);
 
     QTcpServer server_;
+    quint16 port_ = 0;
     QHash<QString, QList<HttpAnswer>> answers_;
 };
 

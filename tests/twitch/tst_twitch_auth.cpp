@@ -408,6 +408,43 @@ private slots:
         QCOMPARE(rig.auth->state(), Auth::Linked);
     }
 
+    void details_retry_delay_data()
+    {
+        QTest::addColumn<int>("attempt");
+        QTest::addColumn<int>("delay_ms");
+        QTest::newRow("first") << 0 << 1000;
+        QTest::newRow("second") << 1 << 2000;
+        QTest::newRow("sixth") << 5 << 32000;
+        QTest::newRow("capped") << 6 << 60000;
+        QTest::newRow("long after") << 1000 << 60000;
+        QTest::newRow("negative") << -3 << 1000;
+    }
+
+    void details_retry_delay()
+    {
+        QFETCH(int, attempt);
+        QTEST(twitch::details_retry_delay_ms(attempt), "delay_ms");
+    }
+
+    // Details that fail to arrive are asked for again until they do; work that needs them
+    // waits and then runs once.
+    void details_are_asked_again_until_they_arrive()
+    {
+        Rig rig;
+        rig.api.answer("/helix/users", {500, R"({"message":"down"})"});
+        rig.api.answer("/helix/users", {503, R"({"message":"down"})"});
+        rig.api.answer("/helix/users", {200, R"({"data":[{"id":"7","login":"ann","display_name":"Ann"}]})"});
+        rig.auth->set_tokens("tok", "ref");
+        twitch::User& user = rig.follow_user();
+        QStringList ran;
+        user.when_known("the test's work", this, [&] { ran << user.id(); });
+        QCOMPARE(ran, QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(ran, QStringList{"7"}, 15000);
+        QCOMPARE(rig.api_requests().filter("/helix/users").size(), 3);
+        user.when_known("more work", this, [&] { ran << "again"; });
+        QCOMPARE(ran, (QStringList{"7", "again"}));
+    }
+
     // When the users endpoint fails after a good check, the id and login come from the check.
     void details_come_from_the_check_when_users_fails()
     {

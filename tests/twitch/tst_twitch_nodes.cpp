@@ -96,6 +96,19 @@ RigPlugins twitch_plugin(const HttpTestServer& api, bool linked,
             }};
 }
 
+// A chat server the plugin trusts and an API server that knows the users.
+struct Services {
+    bool start()
+    {
+        QSslConfiguration::setDefaultConfiguration(luma::test::IrcTestServer::client_tls());
+        know_users(api);
+        return chat.listen() && api.listen();
+    }
+
+    luma::test::IrcTestServer chat;
+    HttpTestServer api;
+};
+
 // "METHOD path?query body" of each request after the first skip ones.
 QStringList requests_after(const HttpTestServer& api, qsizetype skip)
 {
@@ -341,12 +354,9 @@ private slots:
         QFETCH(QString, node_kind);
         QFETCH(QByteArray, line);
         QFETCH(QStringList, keys);
-        luma::test::IrcTestServer chat;
-        QVERIFY(chat.listen());
-        QSslConfiguration::setDefaultConfiguration(luma::test::IrcTestServer::client_tls());
-        HttpTestServer api;
-        QVERIFY(api.listen());
-        know_users(api);
+        Services services;
+        QVERIFY(services.start());
+        auto& [chat, api] = services;
         NodeRig rig({{"R", {{"s", kind + node_kind, {}, {{"got", "test.pass"}}}}}},
                     twitch_plugin(api, true, &chat));
         QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("JOIN #getostrand"); }));
@@ -360,12 +370,9 @@ private slots:
     // A chat line goes out through the chat client; a text beginning with ":" stays whole.
     void chat_say_writes_to_the_own_channel()
     {
-        luma::test::IrcTestServer chat;
-        QVERIFY(chat.listen());
-        QSslConfiguration::setDefaultConfiguration(luma::test::IrcTestServer::client_tls());
-        HttpTestServer api;
-        QVERIFY(api.listen());
-        know_users(api);
+        Services services;
+        QVERIFY(services.start());
+        auto& [chat, api] = services;
         NodeRig rig({{"R", {{"say", kind + "chatsay", {{"message", "string", "{text} {twitch login}"}}},
                             {"after", "test.pass"}}}},
                     twitch_plugin(api, true, &chat));
@@ -378,19 +385,43 @@ private slots:
     // A stored token that chat refuses is renewed once and chat logs in with the new one.
     void refused_chat_login_renews_the_token()
     {
-        luma::test::IrcTestServer chat;
-        QVERIFY(chat.listen());
+        Services services;
+        QVERIFY(services.start());
+        auto& [chat, api] = services;
         chat.refused_passwords = {"oauth:token1"};
-        QSslConfiguration::setDefaultConfiguration(luma::test::IrcTestServer::client_tls());
-        HttpTestServer api;
-        QVERIFY(api.listen());
-        know_users(api);
         api.answer("/v1/refresh/twitch", {200, R"({"access_token":"token2","refresh_token":"refresh2"})"});
         NodeRig rig({{"R", {{"s", kind + "onchatmessage"}}}}, twitch_plugin(api, true, &chat));
         QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("JOIN #getostrand"); }));
         QCOMPARE(chat.lines().value(1), "PASS :oauth:token2");
         QCOMPARE(chat.connections(), 2);
         QCOMPARE(saved_preferences().mid(0, 2), (QStringList{"accesstoken=token2", "refreshtoken=refresh2"}));
+    }
+
+    // Started before the network: the services come up 10 s later, the account's details
+    // arrive, chat joins, and an action fired while offline and one fired afterwards both
+    // carry the broadcaster's id.
+    void offline_start_comes_up_with_the_network()
+    {
+        Services services;
+        QVERIFY(services.start());
+        auto& [chat, api] = services;
+        const quint16 chat_port = chat.service().port;
+        const quint16 api_port = quint16(QUrl(api.base_url()).port());
+        chat.stop();
+        api.close();
+        NodeRig rig({{"R", {{"s", kind + "onchatmessage"},
+                            {"a", kind + "startcommercial", {{"length", "int", "60"}}},
+                            {"after", "test.pass"}}}},
+                    twitch_plugin(api, true, &chat));
+        rig.post("R", "early");
+        QVERIFY(NodeRig::wait_for([&] { return rig.log.size() == 1; }));
+        QTest::qWait(10000);
+        QVERIFY(chat.listen(chat_port));
+        QVERIFY(api.listen(api_port));
+        QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("JOIN #getostrand"); }, 60000));
+        rig.post("R", "late");
+        const QString commercial = R"(POST /helix/channels/commercial {"broadcaster_id":"1001","length":60})";
+        QVERIFY(NodeRig::wait_for([&] { return requests_after(api, 0).count(commercial) == 2; }));
     }
 
     // The Test button fires the example event the page lists.
