@@ -55,7 +55,9 @@ void ActionNode::call(const Call& call, std::function<void(const QByteArray& bod
                      [failure, done](QNetworkReply& reply) {
                          const QByteArray answer = reply.readAll();
                          if (reply.error() != QNetworkReply::NoError) {
-                             qWarning("%s", QByteArray(failure).replace("%s", answer).constData());
+                             // Without an answer (no network, no answer in time) the cause is said.
+                             const QByteArray cause = answer.isEmpty() ? reply.errorString().toUtf8() : answer;
+                             qWarning("%s", QByteArray(failure).replace("%s", cause).constData());
                              return;
                          }
                          if (done)

@@ -62,8 +62,20 @@ Auth::Auth(std::unique_ptr<AuthProvider> provider, CallbackLimits limits, QObjec
 
 Auth::~Auth()
 {
-    if (refreshing_)
-        refreshing_->abort();
+    stop_refresh();
+}
+
+// A renewal the user or a new link stops ends unheard: only the time limit cancels a reply
+// that refresh_finished sees.
+void Auth::stop_refresh()
+{
+    if (!refreshing_)
+        return;
+    QNetworkReply* reply = refreshing_;
+    refreshing_ = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
 }
 
 void Auth::set_retry_range(int first_ms, int spread_ms)
@@ -109,8 +121,7 @@ void Auth::set_tokens(const QByteArray& access_token, const QByteArray& refresh_
 void Auth::start_linking()
 {
     retry_timer_.stop();
-    if (refreshing_)
-        refreshing_->abort();
+    stop_refresh();
     qInfo("%s: starting linking flow", log_name().constData());
     set_state(Connecting);
     callback_ = std::make_unique<CallbackServer>(provider_->name(), limits_);
@@ -134,8 +145,7 @@ void Auth::cancel_linking()
     retry_timer_.stop();
     if (callback_)
         callback_->disconnect(this);
-    if (refreshing_)
-        refreshing_->abort();
+    stop_refresh();
     set_state(refresh_token_.isEmpty() ? NotLinked : ConnectionError);
 }
 
@@ -190,6 +200,7 @@ void Auth::refresh()
     set_state(Connecting);
     QNetworkRequest request(provider_->refresh_url(refresh_token_));
     request.setRawHeader("User-Agent", provider_->user_agent());
+    request.setTransferTimeout(exchange_limit_ms_);
     refreshing_ = network_.get(request);
     QNetworkReply* reply = refreshing_;
     connect(reply, &QNetworkReply::finished, this, [this, reply] { refresh_finished(reply); });
@@ -214,6 +225,7 @@ AuthResponse* Auth::check_token(const QUrl& url)
     QNetworkRequest request(url);
     request.setRawHeader("Authorization", "OAuth " + access_token_);
     request.setRawHeader("User-Agent", provider_->user_agent());
+    request.setTransferTimeout(exchange_limit_ms_);
     auto* response = new AuthResponse(this);
     QNetworkReply* reply = network_.get(request);
     connect(reply, &QNetworkReply::finished, response, [response, reply] {
@@ -228,13 +240,15 @@ void Auth::refresh_finished(QNetworkReply* reply)
 {
     reply->deleteLater();
     refreshing_ = nullptr;
+    // A cancelled reply here ran out of time: network trouble like any other.
     const QNetworkReply::NetworkError error = reply->error();
-    if (error == QNetworkReply::OperationCanceledError)
-        return;
     const QByteArray body = reply->readAll();
     if (error != QNetworkReply::NoError) {
+        const QString text = error == QNetworkReply::OperationCanceledError
+                                 ? QStringLiteral("no answer within %1 s").arg(exchange_limit_ms_ / 1000.0)
+                                 : reply->errorString();
         qWarning("%s: failed to refresh token - %s", log_name().constData(),
-                 without_secret(reply->errorString(), refresh_token_).constData());
+                 without_secret(text, refresh_token_).constData());
         qWarning("%s: error body: %s", log_name().constData(), body.constData());
         const bool rejected = error == QNetworkReply::AuthenticationRequiredError ||
                               error == QNetworkReply::ProtocolInvalidOperationError;
@@ -283,6 +297,7 @@ void Auth::transmit(const std::shared_ptr<Request>& request)
     built.setRawHeader("Authorization", "Bearer " + access_token_);
     built.setRawHeader("Client-ID", provider_->client_id());
     built.setRawHeader("User-Agent", provider_->user_agent());
+    built.setTransferTimeout(exchange_limit_ms_);
     if (!request->body.isEmpty())
         built.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
     qInfo("%s: %s %s", log_name().constData(), request->method.constData(),

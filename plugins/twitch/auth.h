@@ -71,6 +71,9 @@ public:
 
     // How long the retry after a failed renewal waits (tests shorten it).
     void set_retry_range(int first_ms, int spread_ms);
+    // The limit on every HTTP exchange, from sending to the last byte of the answer; one that
+    // runs out fails like lost network (tests shorten it).
+    void set_exchange_limit(int ms) { exchange_limit_ms_ = ms; }
 
 signals:
     void state_changed();
@@ -87,6 +90,7 @@ private:
     void link_succeeded(const QByteArray& access_token, const QByteArray& refresh_token);
     void session_failed(Failure failure);
     void refresh_finished(QNetworkReply* reply);
+    void stop_refresh();
     void flush_waiting();
     void transmit(const std::shared_ptr<Request>& request);
     void request_finished(const std::shared_ptr<Request>& request, QNetworkReply* reply);
@@ -104,6 +108,7 @@ private:
     QTimer retry_timer_;
     int retry_first_ms_ = 30000;
     int retry_spread_ms_ = 30000;
+    int exchange_limit_ms_ = 30000;
     QList<std::shared_ptr<Request>> waiting_;
     // The access token was refused: a failed renewal makes it invalid.
     bool refused_ = false;

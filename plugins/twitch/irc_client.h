@@ -27,11 +27,13 @@
 
 namespace twitch {
 
-// What tests change: the certificates trusted and the keep-alive times.
+// What tests change: the certificates trusted, the keep-alive times and the limit from the
+// start of a connection (TCP, then TLS) to the server's "376".
 struct IrcClientOptions {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     int ping_interval_ms = 60000;
     int pong_timeout_ms = 10000;
+    int login_timeout_ms = 30000;
 };
 
 class IrcClient : public QObject {

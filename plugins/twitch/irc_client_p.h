@@ -45,6 +45,8 @@ public:
     QTimer reconnect_timer;
     QTimer ping_timer;
     QTimer pong_timer;
+    QTimer login_timer; // from the connect to "376"
+
     QTimer chat_timer;
     int attempts = 0;
 };

@@ -69,6 +69,10 @@ void HttpTestServer::accept()
 void HttpTestServer::serve(QTcpSocket* socket, const RecordedRequest& request)
 {
     requests.append(request);
+    if (silent) {
+        emit request_received();
+        return;
+    }
     const QString with_query = request.url.path() + '?' + request.url.query();
     QList<HttpAnswer>& queued =
         answers_[answers_.contains(with_query) ? with_query : request.url.path()];

@@ -50,6 +50,8 @@ public:
     std::function<std::optional<HttpAnswer>(const RecordedRequest&)> responder;
 
     QList<RecordedRequest> requests;
+    // Records requests but never answers them (a server that hangs).
+    bool silent = false;
 
 signals:
     void request_received();

@@ -93,6 +93,9 @@ void IrcTestServer::on_line(QSslSocket* socket, const QByteArray& line)
 {
     const qsizetype connection = sockets_.indexOf(socket);
     lines_[connection] << line;
+    emit line_received(line);
+    if (silent)
+        return;
     const auto parsed = twitch::IrcMessage::parse(line);
     if (const auto* message = std::get_if<twitch::IrcMessage>(&parsed)) {
         const QByteArrayView command = message->command();
@@ -124,7 +127,6 @@ void IrcTestServer::on_line(QSslSocket* socket, const QByteArray& line)
             reply(socket, ":tmi.twitch.tv PONG tmi.twitch.tv :" + param);
         }
     }
-    emit line_received(line);
 }
 
 } // namespace luma::test

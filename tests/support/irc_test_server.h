@@ -47,6 +47,8 @@ public:
     bool answer_pings = true;
     // Passwords ("oauth:" + token) the server refuses as Twitch does: a NOTICE, then it closes.
     QByteArrayList refused_passwords;
+    // Completes TLS and records lines but never answers (a server that hangs).
+    bool silent = false;
     // The login "001" confirms; empty: the one NICK gave.
     QByteArray confirmed_login;
 

@@ -358,6 +358,44 @@ private slots:
             QVERIFY2(!line.contains("secret"), qPrintable(line));
     }
 
+    // A token server that takes the request and never answers is given up after the limit
+    // and asked again later, like lost network.
+    void silent_token_server_is_retried()
+    {
+        Rig rig;
+        rig.tokens.silent = true;
+        rig.auth->set_exchange_limit(300);
+        rig.auth->set_tokens("at", "ref");
+        luma::test::LogCapture log(QtInfoMsg);
+        rig.auth->refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.tokens.requests.size() >= 2, 10000);
+        QVERIFY(log.lines.contains("Twitch auth: failed to refresh token - no answer within 0.3 s"));
+        QCOMPARE(rig.asked, 0);
+    }
+
+    void silent_api_fails_the_request_data()
+    {
+        QTest::addColumn<bool>("check"); // the token check, else an API request
+        QTest::newRow("API request") << false;
+        QTest::newRow("token check") << true;
+    }
+
+    // A silent API or identity service ends the exchange after the limit with an error.
+    void silent_api_fails_the_request()
+    {
+        QFETCH(bool, check);
+        Rig rig;
+        rig.api.silent = true;
+        rig.auth->set_exchange_limit(300);
+        rig.auth->set_tokens("at", "ref");
+        AuthResponse* response = check ? rig.auth->check_token(rig.api_url("/oauth2/validate"))
+                                       : rig.auth->send("GET", rig.api_url("/helix/x"));
+        QNetworkReply::NetworkError error = QNetworkReply::NoError;
+        connect(response, &AuthResponse::finished, this, [&](QNetworkReply& reply) { error = reply.error(); });
+        QTRY_COMPARE_WITH_TIMEOUT(error, QNetworkReply::OperationCanceledError, 10000);
+        QCOMPARE(rig.auth->state(), Auth::Linked);
+    }
+
     // A token a service refuses (a chat login, the token check) is renewed once; a renewed
     // token refused again means the link is broken; a refused token that cannot be renewed
     // ends the sessions that use it.
