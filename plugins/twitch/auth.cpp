@@ -45,6 +45,20 @@ int status_of(QNetworkReply* reply)
 
 } // namespace
 
+// What a failed renewal means: a server error or no answer in time is the server's trouble;
+// a rejected refresh token needs a new link.
+Auth::Failure Auth::failure_of(QNetworkReply::NetworkError error, int status)
+{
+    if ((status >= 500 && status < 600) || error == QNetworkReply::OperationCanceledError)
+        return Failure::server_trouble;
+    if (is_connection_trouble(error))
+        return Failure::retry_later;
+    if (error == QNetworkReply::AuthenticationRequiredError ||
+        error == QNetworkReply::ProtocolInvalidOperationError)
+        return Failure::ask_again;
+    return Failure::plain;
+}
+
 struct Auth::Request {
     QByteArray method;
     QUrl url;
@@ -146,7 +160,11 @@ void Auth::cancel_linking()
     if (callback_)
         callback_->disconnect(this);
     stop_refresh();
-    set_state(refresh_token_.isEmpty() ? NotLinked : ConnectionError);
+    const int next = refresh_token_.isEmpty() ? NotLinked : ConnectionError;
+    // Staying in the error state, the page now words that no retry is coming.
+    if (next == state_)
+        emit state_changed();
+    set_state(next);
 }
 
 void Auth::disconnect_account()
@@ -169,27 +187,27 @@ void Auth::session_failed(Failure failure)
 {
     // Twitch asks apps to end every session of a token it refused that cannot be renewed.
     invalid_ = refused_;
+    // Due before the state is announced, so the page words the error with its retry.
+    const bool retry = failure == Failure::retry_later || failure == Failure::server_trouble;
+    if (retry && !retry_timer_.isActive()) {
+        const int wait = retry_first_ms_ + int(QRandomGenerator::global()->bounded(
+                                               quint32(qMax(1, retry_spread_ms_))));
+        retry_timer_.start(wait);
+        qInfo("%s: retrying in %i seconds...", log_name().constData(), wait / 1000);
+    }
     set_state(ConnectionError);
-    set_access_token({});
-    switch (failure) {
-    case Failure::retry_later:
-        if (!retry_timer_.isActive()) {
-            const int wait = retry_first_ms_ + int(QRandomGenerator::global()->bounded(
-                                                   quint32(qMax(1, retry_spread_ms_))));
-            retry_timer_.start(wait);
-            qInfo("%s: retrying in %i seconds...", log_name().constData(), wait / 1000);
-        }
-        break;
-    case Failure::ask_again:
+    // A server in trouble says nothing about the tokens: chat and requests go on with them.
+    if (failure != Failure::server_trouble || refused_)
+        set_access_token({});
+    if (failure == Failure::ask_again) {
         if (provider_->ask_to_link_again()) {
             start_linking();
         } else {
             set_refresh_token({});
             set_state(NotLinked);
         }
-        break;
-    case Failure::plain: break;
     }
+    flush_waiting();
 }
 
 void Auth::refresh()
@@ -250,11 +268,7 @@ void Auth::refresh_finished(QNetworkReply* reply)
         qWarning("%s: failed to refresh token - %s", log_name().constData(),
                  without_secret(text, refresh_token_).constData());
         qWarning("%s: error body: %s", log_name().constData(), body.constData());
-        const bool rejected = error == QNetworkReply::AuthenticationRequiredError ||
-                              error == QNetworkReply::ProtocolInvalidOperationError;
-        session_failed(is_connection_trouble(error) ? Failure::retry_later
-                       : rejected                   ? Failure::ask_again
-                                                    : Failure::plain);
+        session_failed(failure_of(error, status_of(reply)));
         return;
     }
     if (status_of(reply) != 200) {

@@ -58,6 +58,8 @@ public:
     // after a 401. renewed: the refused token is one renewed after an earlier refusal; then
     // the link itself is broken and the user is asked to link again.
     void refuse_access_token(bool renewed);
+    // A renewal is running or one is due; false after Cancel stopped them.
+    bool retrying() const { return refreshing_ || retry_timer_.isActive(); }
     // The access token was refused and renewing it failed: sessions that use it must end.
     // False again once new tokens arrive.
     bool token_invalid() const { return invalid_; }
@@ -81,7 +83,9 @@ signals:
     void refresh_token_changed();
 
 private:
-    enum class Failure { retry_later, ask_again, plain };
+    // retry_later drops the access token, server_trouble keeps both tokens.
+    enum class Failure { retry_later, server_trouble, ask_again, plain };
+    static Failure failure_of(QNetworkReply::NetworkError error, int status);
     struct Request;
 
     void set_state(int state);

@@ -41,7 +41,9 @@ const char* state_text(int state)
 {
     switch (state) {
     case Auth::NotLinked: return "TwitchPrefs.AccountNotConnected";
-    case Auth::ConnectionError: return "TwitchPrefs.ConnectionError";
+    case Auth::ConnectionError:
+        return plugin().auth.retrying() ? "TwitchPrefs.ConnectionError"
+                                        : "TwitchPrefs.ConnectionError.Stopped";
     case Auth::Connecting: return "TwitchPrefs.AccountConnecting";
     default: return linked_text();
     }

@@ -319,12 +319,15 @@ private slots:
         QTest::addColumn<int>("asked");
         QTest::addColumn<int>("end_state");
         QTest::addColumn<bool>("keeps_refresh_token");
-        QTest::newRow("unavailable: retry") << 503 << false << true << 0 << int(Auth::ConnectionError) << true;
-        QTest::newRow("unreachable: retry") << 0 << false << true << 0 << int(Auth::ConnectionError) << true;
-        QTest::newRow("rejected, cancel") << 401 << false << false << 1 << int(Auth::NotLinked) << false;
-        QTest::newRow("rejected, link again") << 400 << true << false << 1 << int(Auth::Connecting) << true;
-        QTest::newRow("server error: plain") << 500 << false << false << 0 << int(Auth::ConnectionError) << true;
-        QTest::newRow("redirect: plain") << 302 << false << false << 0 << int(Auth::ConnectionError) << true;
+        QTest::addColumn<bool>("keeps_access_token");
+        QTest::newRow("unavailable: retry") << 503 << false << true << 0 << int(Auth::ConnectionError) << true << true;
+        QTest::newRow("unreachable: retry") << 0 << false << true << 0 << int(Auth::ConnectionError) << true << false;
+        QTest::newRow("rejected, cancel") << 401 << false << false << 1 << int(Auth::NotLinked) << false << false;
+        QTest::newRow("rejected, link again") << 400 << true << false << 1 << int(Auth::Connecting) << true << false;
+        QTest::newRow("server error: retry") << 500 << false << true << 0 << int(Auth::ConnectionError) << true << true;
+        QTest::newRow("bad gateway: retry") << 502 << false << true << 0 << int(Auth::ConnectionError) << true << true;
+        QTest::newRow("gateway time-out: retry") << 504 << false << true << 0 << int(Auth::ConnectionError) << true << true;
+        QTest::newRow("redirect: plain") << 302 << false << false << 0 << int(Auth::ConnectionError) << true << false;
     }
 
     void refresh_failures()
@@ -335,6 +338,7 @@ private slots:
         QFETCH(int, asked);
         QFETCH(int, end_state);
         QFETCH(bool, keeps_refresh_token);
+        QFETCH(bool, keeps_access_token);
         Rig rig;
         rig.answer_ask = answer_ask;
         if (status)
@@ -353,9 +357,29 @@ private slots:
         QTRY_COMPARE(rig.auth->state(), end_state);
         QCOMPARE(!rig.auth->refresh_token().isEmpty(), keeps_refresh_token);
         if (end_state != Auth::Connecting)
-            QVERIFY(rig.auth->access_token().isEmpty());
+            QCOMPARE(!rig.auth->access_token().isEmpty(), keeps_access_token);
         for (const QString& line : log.lines)
             QVERIFY2(!line.contains("secret"), qPrintable(line));
+    }
+
+    // Cancel while a retry is due stops it; the link stays in the error state, no longer
+    // retrying, which the page words.
+    void cancel_stops_the_retry()
+    {
+        Rig rig;
+        rig.answer_refresh(500, "{}");
+        rig.auth->set_retry_range(500, 1);
+        rig.auth->set_tokens("at", "ref");
+        rig.auth->refresh();
+        QTRY_VERIFY(rig.auth->state() == Auth::ConnectionError && rig.auth->retrying());
+        QSignalSpy states(rig.auth.get(), &Auth::state_changed);
+        rig.auth->cancel_linking();
+        QCOMPARE(states.size(), 1);
+        QCOMPARE(rig.auth->state(), Auth::ConnectionError);
+        QVERIFY(!rig.auth->retrying());
+        QTest::qWait(1000);
+        QCOMPARE(rig.tokens.requests.size(), 1);
+        QCOMPARE(rig.auth->access_token(), "at");
     }
 
     // A token server that takes the request and never answers is given up after the limit
