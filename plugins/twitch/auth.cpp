@@ -276,9 +276,8 @@ void Auth::refresh_finished(QNetworkReply* reply)
         session_failed(Failure::plain);
         return;
     }
+    // Each token changes once: chat and the details follow one change, not two.
     const QJsonObject answer = QJsonDocument::fromJson(body).object();
-    set_access_token({});
-    set_refresh_token({});
     set_tokens(answer.value(QLatin1String("access_token")).toString().toUtf8(),
                answer.value(QLatin1String("refresh_token")).toString().toUtf8());
 }

@@ -19,9 +19,8 @@ void TwitchClient::set_credentials(const QByteArray& login, const QByteArray& pa
     const int before = state();
     if (login.isEmpty()) {
         irc_.reset();
-    } else if (password.isEmpty() && irc_ && login == login_) {
-        // No token for now: a connection keeps the login it made.
-    } else if (!irc_ || login != login_ || password != password_) {
+    } else if (!irc_ || login != account_) {
+        account_ = login;
         login_ = login;
         password_ = password;
         irc_.reset();
@@ -31,6 +30,12 @@ void TwitchClient::set_credentials(const QByteArray& login, const QByteArray& pa
         if (!password_.isEmpty())
             irc_->connect_to_server();
         connect_irc();
+    } else if (!password.isEmpty() && password != password_) {
+        // A connection stays valid when its token expires: the new one is for the next login,
+        // or for this one when none is open.
+        password_ = password;
+        if (irc_->state() == IrcClient::Disconnected)
+            irc_->connect_to_server();
     }
     if (state() != before)
         emit state_changed();

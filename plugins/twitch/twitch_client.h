@@ -26,9 +26,9 @@ public:
     explicit TwitchClient(ChatService service = {}, IrcClientOptions options = {}, QObject* parent = nullptr);
     ~TwitchClient() override;
 
-    // An empty login closes the connection. A new login or password opens a new one; the
-    // password is "oauth:" + the access token, empty while there is no token (a connection
-    // then keeps the login it made).
+    // An empty login closes the connection; another login opens a new one. A new password
+    // (an access token renewed) is used at the next login and leaves an open connection as it
+    // is; so does an empty one (no token for now). The password is "oauth:" + access token.
     void set_credentials(const QByteArray& login, const QByteArray& password);
     // The state of the connection, 0 when there is none.
     int state() const;
@@ -68,7 +68,8 @@ private:
     ChatService service_;
     IrcClientOptions options_;
     std::unique_ptr<IrcClient> irc_;
-    QByteArray login_;
+    QByteArray account_; // the login as given
+    QByteArray login_;   // as the server confirmed it
     QByteArray password_;
     // The password the server last refused; cleared once a login succeeds.
     QByteArray refused_password_;

@@ -144,10 +144,21 @@ void TestTwitchClient::credentials()
     QCOMPARE(rig.server.connections(), 1);
     QCOMPARE(rig.states, QList<int>());
 
+    // A renewed token leaves the open connection as it is and serves the next login.
     rig.client->set_credentials("ann", "oauth:fresh");
+    rig.client->set_credentials("ann", {});
+    QTest::qWait(50);
+    QCOMPARE(rig.server.connections(), 1);
+    QCOMPARE(rig.states, QList<int>());
+    rig.server.drop();
     QTRY_VERIFY(rig.server.connections() == 2 && rig.client->state() == IrcClient::Ready);
     QCOMPARE(rig.server.lines().value(1), "PASS :oauth:fresh");
     QCOMPARE(rig.states, (QList<int>{1, 2, 3}));
+
+    // Another account opens a new connection.
+    rig.client->set_credentials("bob", "oauth:bobs");
+    QTRY_VERIFY(rig.server.connections() == 3 && rig.server.lines().contains("JOIN #bob"));
+    QCOMPARE(rig.server.lines().value(1), "PASS :oauth:bobs");
 
     rig.states.clear();
     rig.client->set_credentials({}, {});
@@ -285,6 +296,9 @@ void TestTwitchClient::factory_shares_one_client()
         QCOMPARE(server.lines().mid(1, 2), (QByteArrayList{"PASS :oauth:tok", "NICK :ann"}));
 
         factory.set_account("Ann", "fresh");
+        QTest::qWait(50);
+        QCOMPARE(server.connections(), 1);
+        server.drop();
         QTRY_VERIFY(server.connections() == 2 && client->state() == IrcClient::Ready);
         QCOMPARE(server.lines().value(1), "PASS :oauth:fresh");
     }

@@ -397,6 +397,29 @@ private slots:
         QCOMPARE(saved_preferences().mid(0, 2), (QStringList{"accesstoken=token2", "refreshtoken=refresh2"}));
     }
 
+    // A token renewed mid-stream (an API call answered 401) leaves the chat connection open;
+    // chat lines keep going out on it.
+    void renewed_token_keeps_the_chat_connection()
+    {
+        Services services;
+        QVERIFY(services.start());
+        auto& [chat, api] = services;
+        api.answer("/helix/raids", {401, R"({"message":"invalid"})"});
+        api.answer("/helix/raids", {204, {}});
+        api.answer("/v1/refresh/twitch", {200, R"({"access_token":"token2","refresh_token":"refresh2"})"});
+        NodeRig rig({{"R", {{"say", kind + "chatsay", {{"message", "string", "gg {n}"}}},
+                            {"c", kind + "cancelraid"}, {"after", "test.pass"}}}},
+                    twitch_plugin(api, true, &chat));
+        QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("JOIN #getostrand"); }));
+        rig.post("R", "1", {{"n", "1"}});
+        QVERIFY(NodeRig::wait_for([&] { return requests_after(api, 0).count("DELETE /helix/raids?broadcaster_id=1001") == 2; }));
+        QCOMPARE(api.requests.last().headers.value("authorization"), "Bearer token2");
+        rig.post("R", "2", {{"n", "2"}});
+        QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("PRIVMSG #getostrand :gg 2"); }));
+        QVERIFY(chat.lines().contains("PRIVMSG #getostrand :gg 1"));
+        QCOMPARE(chat.connections(), 1);
+    }
+
     // Started before the network: the services come up 10 s later, the account's details
     // arrive, chat joins, and an action fired while offline and one fired afterwards both
     // carry the broadcaster's id.
