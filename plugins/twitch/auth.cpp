@@ -68,7 +68,8 @@ struct Auth::Request {
 };
 
 Auth::Auth(std::unique_ptr<AuthProvider> provider, CallbackLimits limits, QObject* parent)
-    : QObject(parent), provider_(std::move(provider)), limits_(limits)
+    : QObject(parent), provider_(std::move(provider)), limits_(limits),
+      waiting_(provider_->name().toUtf8(), "an access token")
 {
     retry_timer_.setSingleShot(true);
     connect(&retry_timer_, &QTimer::timeout, this, &Auth::refresh);
@@ -170,6 +171,7 @@ void Auth::cancel_linking()
 void Auth::disconnect_account()
 {
     cancel_linking();
+    waiting_.drop_all("the account was unlinked");
     refused_ = false;
     invalid_ = false;
     set_access_token({});
@@ -289,7 +291,7 @@ AuthResponse* Auth::send(const QByteArray& method, const QUrl& url, const QByteA
     if (access_token_.isEmpty() || refreshing_) {
         qInfo("%s: waiting for access token before sending %s", log_name().constData(),
               qUtf8Printable(url.toString()));
-        waiting_.append(request);
+        hold(request);
     } else {
         transmit(request);
     }
@@ -298,10 +300,19 @@ AuthResponse* Auth::send(const QByteArray& method, const QUrl& url, const QByteA
 
 void Auth::flush_waiting()
 {
-    if (access_token_.isEmpty() || refreshing_)
-        return;
-    for (const std::shared_ptr<Request>& request : std::exchange(waiting_, {}))
-        transmit(request);
+    if (!access_token_.isEmpty() && !refreshing_)
+        waiting_.release();
+}
+
+void Auth::hold(const std::shared_ptr<Request>& request)
+{
+    AuthResponse* response = request->response;
+    waiting_.hold(request->method + ' ' + request->url.toString().toUtf8(), nullptr,
+                  [this, request] { transmit(request); },
+                  [response] {
+                      emit response->dropped();
+                      response->deleteLater();
+                  });
 }
 
 void Auth::transmit(const std::shared_ptr<Request>& request)
@@ -332,7 +343,7 @@ void Auth::request_finished(const std::shared_ptr<Request>& request, QNetworkRep
         qInfo("%s: sending %s requires access token refresh", log_name().constData(),
               url.constData());
         request->sent_after_refresh = true;
-        waiting_.append(request);
+        hold(request);
         refused_ = true;
         refresh();
         return;

@@ -10,6 +10,7 @@
 
 #include "auth_provider.h"
 #include "callback_server.h"
+#include "wait_list.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -50,7 +51,7 @@ public:
 
     void start_linking();
     void cancel_linking();
-    // Forgets both tokens; requests still waiting keep waiting for a new link.
+    // Forgets both tokens; requests still waiting are dropped, each logged.
     void disconnect_account();
     // Renews the access token with the refresh token.
     void refresh();
@@ -68,7 +69,8 @@ public:
     AuthResponse* check_token(const QUrl& url);
 
     // method: "GET", "POST", "PATCH" or "DELETE"; body: JSON or empty. Sent once an access
-    // token exists. Returns: owned by Auth, gone after finished.
+    // token exists; dropped (logged) when none comes within a minute or the account is
+    // unlinked. Returns: owned by Auth, gone after finished or dropped.
     AuthResponse* send(const QByteArray& method, const QUrl& url, const QByteArray& body = {});
 
     // How long the retry after a failed renewal waits (tests shorten it).
@@ -76,6 +78,8 @@ public:
     // The limit on every HTTP exchange, from sending to the last byte of the answer; one that
     // runs out fails like lost network (tests shorten it).
     void set_exchange_limit(int ms) { exchange_limit_ms_ = ms; }
+    // The clock the waiting requests' limit is measured on (tests move it).
+    void set_clock(WaitList::Clock clock) { waiting_.set_clock(std::move(clock)); }
 
 signals:
     void state_changed();
@@ -96,6 +100,7 @@ private:
     void refresh_finished(QNetworkReply* reply);
     void stop_refresh();
     void flush_waiting();
+    void hold(const std::shared_ptr<Request>& request);
     void transmit(const std::shared_ptr<Request>& request);
     void request_finished(const std::shared_ptr<Request>& request, QNetworkReply* reply);
     QByteArray log_name() const { return provider_->name().toUtf8(); }
@@ -113,7 +118,8 @@ private:
     int retry_first_ms_ = 30000;
     int retry_spread_ms_ = 30000;
     int exchange_limit_ms_ = 30000;
-    QList<std::shared_ptr<Request>> waiting_;
+    // Requests waiting for an access token.
+    WaitList waiting_;
     // The access token was refused: a failed renewal makes it invalid.
     bool refused_ = false;
     bool invalid_ = false;

@@ -42,6 +42,10 @@ User::User(luma::plugins::Auth& auth, ServiceSource service)
 
 void User::follow_token()
 {
+    connect(&auth_, &luma::plugins::Auth::state_changed, this, [this] {
+        if (auth_.state() == luma::plugins::Auth::NotLinked)
+            forget();
+    });
     connect(&auth_, &luma::plugins::Auth::access_token_changed, this, [this] {
         if (!auth_.access_token().isEmpty())
             fetch();
@@ -65,6 +69,16 @@ void User::when_known(const QByteArray& what, QObject* context, std::function<vo
     }
     qInfo("Twitch: %s waits for the account's details", what.constData());
     waiting_.hold(what, context, std::move(work));
+}
+
+void User::forget()
+{
+    retry_timer_.stop();
+    attempts_ = 0;
+    checked_id_.clear();
+    checked_login_.clear();
+    waiting_.drop_all("the account was unlinked");
+    set({}, {}, {});
 }
 
 void User::retry_later()

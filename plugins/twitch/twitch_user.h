@@ -48,7 +48,8 @@ public:
     // Checks the current token, then asks for the details of the account it belongs to.
     void fetch();
     // Runs work once the details are known, at once when they are. what names the work in
-    // the log; it is dropped unrun when context goes.
+    // the log; it is dropped unrun when context goes, when the details take more than a
+    // minute, or when the account is unlinked.
     void when_known(const QByteArray& what, QObject* context, std::function<void()> work);
     // The waiting work's clock (tests move it).
     void set_clock(luma::plugins::WaitList::Clock clock) { waiting_.set_clock(std::move(clock)); }
@@ -64,6 +65,8 @@ private:
     void fetch_details();
     void on_details(QNetworkReply& reply);
     void retry_later();
+    // The account was unlinked: its details and the work waiting for them go.
+    void forget();
     void set(const QByteArray& id, const QByteArray& login, const QByteArray& name);
 
     luma::plugins::Auth& auth_;

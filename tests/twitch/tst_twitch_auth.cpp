@@ -507,6 +507,63 @@ private slots:
         QCOMPARE(ran, (QStringList{"7", "again"}));
     }
 
+    void waiting_work_is_dropped_data()
+    {
+        QTest::addColumn<bool>("for_details"); // waits for the details, else for a token
+        QTest::addColumn<bool>("unlink");      // else the clock passes the limit
+        QTest::addColumn<QString>("line");
+        QTest::newRow("token, unlinked") << false << true << "Twitch auth: dropped POST %1/helix/x, the account was unlinked";
+        QTest::newRow("token, a minute passed")
+            << false << false << "Twitch auth: dropped POST %1/helix/x after waiting 60 s for an access token";
+        QTest::newRow("details, unlinked") << true << true << "Twitch: dropped io.ostrand.twitch.startcommercial, the account was unlinked";
+        QTest::newRow("details, a minute passed")
+            << true << false << "Twitch: dropped io.ostrand.twitch.startcommercial after waiting 60 s for the account's details";
+    }
+
+    // Work held for a token or the account's details goes when the account is unlinked or
+    // after a minute, logged once, and never runs at a later link.
+    void waiting_work_is_dropped()
+    {
+        QFETCH(bool, for_details);
+        QFETCH(bool, unlink);
+        QFETCH(QString, line);
+        Rig rig;
+        qint64 now = 1000;
+        rig.auth->set_clock([&] { return now; });
+        rig.api.answer("/helix/users", {500, "{}"});
+        if (for_details)
+            rig.auth->set_tokens("tok", "ref");
+        twitch::User& user = rig.follow_user();
+        user.set_clock([&] { return now; });
+        bool ran = false;
+        bool dropped = false;
+        if (for_details) {
+            user.when_known("io.ostrand.twitch.startcommercial", this, [&] { ran = true; });
+        } else {
+            connect(rig.auth->send("POST", rig.api_url("/helix/x"), "{}"), &AuthResponse::dropped, this,
+                    [&] { dropped = true; });
+        }
+        luma::test::LogCapture log;
+        QTest::qWait(100);
+        now += 59000;
+        QTest::qWait(1200);
+        QVERIFY(log.lines.filter("dropped").isEmpty());
+        if (unlink)
+            rig.auth->disconnect_account();
+        else
+            now += 1000;
+        QTRY_COMPARE(log.lines.filter("dropped"), QStringList{line.replace("%1", rig.api.base_url())});
+        QCOMPARE(dropped, !for_details);
+
+        rig.api.answer("/helix/users", {200, R"({"data":[{"id":"7","login":"ann","display_name":"Ann"}]})"});
+        rig.auth->set_tokens("tok2", "ref2");
+        QTRY_COMPARE(user.id(), "7");
+        QTest::qWait(100);
+        QVERIFY(!ran);
+        QCOMPARE(rig.api_requests().filter("/helix/x"), QStringList());
+        QCOMPARE(log.lines.filter("dropped").size(), 1);
+    }
+
     // When the users endpoint fails after a good check, the id and login come from the check.
     void details_come_from_the_check_when_users_fails()
     {

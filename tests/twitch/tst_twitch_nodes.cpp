@@ -96,6 +96,13 @@ RigPlugins twitch_plugin(const HttpTestServer& api, bool linked,
             }};
 }
 
+void click_preference(NodeRig& rig, const QString& text)
+{
+    for (QPushButton* button : rig.preference_page("io.ostrand.twitch")->findChildren<QPushButton*>())
+        if (button->text() == text)
+            button->click();
+}
+
 // A chat server the plugin trusts and an API server that knows the users.
 struct Services {
     bool start()
@@ -420,6 +427,36 @@ private slots:
         QCOMPARE(chat.connections(), 1);
     }
 
+    // An action waiting for the account's details is dropped when the account is unlinked:
+    // linking again later does not run it.
+    void unlink_drops_waiting_actions()
+    {
+        HttpTestServer api;
+        QVERIFY(api.listen());
+        bool users_up = false;
+        api.responder = [&](const luma::test::RecordedRequest& request) -> std::optional<HttpAnswer> {
+            if (!users_up && request.url.path() == "/helix/users")
+                return HttpAnswer{503, R"({"message":"down"})"};
+            return std::nullopt;
+        };
+        know_users(api);
+        NodeRig rig({{"R", {{"a", kind + "startcommercial"}, {"after", "test.pass"}}}},
+                    twitch_plugin(api, true));
+        luma::test::LogCapture log;
+        rig.post("R", "1");
+        QVERIFY(NodeRig::wait_for([&] { return rig.log.size() == 1; }));
+        click_preference(rig, "Unlink account");
+        QVERIFY(NodeRig::wait_for([&] { return !log.lines.filter("dropped").isEmpty(); }));
+        QCOMPARE(log.lines.filter("dropped"),
+                 QStringList{"Twitch: dropped io.ostrand.twitch.startcommercial, the account was unlinked"});
+        users_up = true;
+        const qsizetype before = api.requests.size();
+        load_tokens("token2", "refresh2", scopes);
+        QVERIFY(NodeRig::wait_for([&] { return requests_after(api, before).contains("GET /helix/users"); }));
+        QTest::qWait(300);
+        QCOMPARE(requests_after(api, 0).filter("commercial"), QStringList());
+    }
+
     // Started before the network: the services come up 10 s later, the account's details
     // arrive, chat joins, and an action fired while offline and one fired afterwards both
     // carry the broadcaster's id.
@@ -534,9 +571,7 @@ private slots:
             return page_texts() == QStringList{"Account linked. Chat connects when a rack uses a Twitch chat node.",
                                                "Linked as GetOstrand", "[Unlink account]"};
         }));
-        for (QPushButton* button : rig.preference_page("io.ostrand.twitch")->findChildren<QPushButton*>())
-            if (button->text() == "Unlink account")
-                button->click();
+        click_preference(rig, "Unlink account");
         QVERIFY(NodeRig::wait_for([&] {
             return page_texts() == QStringList{"No Twitch account is linked.", "[Link Twitch account]"};
         }));
