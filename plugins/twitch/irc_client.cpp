@@ -196,7 +196,7 @@ void IrcClient::send(const IrcMessage& message)
 
 void IrcClient::send_raw(QByteArrayView line)
 {
-    d_->write_line(line);
+    d_->write_line(line_safe(line));
 }
 
 } // namespace twitch

@@ -53,7 +53,7 @@ public:
     // Sends now when ready, otherwise once the server is ready, in order. Chat lines
     // (PRIVMSG) always go through the pacer.
     void send(const IrcMessage& message);
-    // Writes the line now, whatever the state.
+    // Writes the line now, whatever the state; CR, LF and NUL in it become spaces.
     void send_raw(QByteArrayView line);
 
 signals:

@@ -105,6 +105,8 @@ private slots:
     void uses_the_confirmed_login();
     void credentials();
     void refused_login_waits_for_a_new_password();
+    void unsafe_texts_stay_one_line_data();
+    void unsafe_texts_stay_one_line();
     void events_data();
     void events();
     void factory_shares_one_client();
@@ -190,6 +192,35 @@ void TestTwitchClient::refused_login_waits_for_a_new_password()
     QTRY_VERIFY(rig.client->state() == IrcClient::Ready && rig.server.lines().contains("JOIN #ann"));
     QCOMPARE(rig.server.connections(), 3);
     QCOMPARE(rig.server.lines().value(1), "PASS :oauth:fresh");
+}
+
+void TestTwitchClient::unsafe_texts_stay_one_line_data()
+{
+    QTest::addColumn<QByteArray>("say");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("CR LF in a chat text") << QByteArray("Now playing:\r\nJOIN #someoneelse") << QByteArray("oauth:x")
+                                         << QByteArray("PRIVMSG #ann :Now playing:  JOIN #someoneelse");
+    QTest::newRow("NUL in a chat text") << QByteArray("a\0PART #ann", 11) << QByteArray("oauth:x")
+                                       << QByteArray("PRIVMSG #ann :a PART #ann");
+    QTest::newRow("LF in a password") << QByteArray("hi") << QByteArray("oauth:x\nJOIN #someoneelse")
+                                     << QByteArray("PASS :oauth:x JOIN #someoneelse");
+}
+
+// Texts from outside never end a line early: the server sees one line each, no second command.
+void TestTwitchClient::unsafe_texts_stay_one_line()
+{
+    QFETCH(QByteArray, say);
+    QFETCH(QByteArray, password);
+    QFETCH(QByteArray, line);
+    Rig rig;
+    rig.client->set_credentials("ann", password);
+    rig.client->say(say);
+    QTRY_VERIFY(rig.client->state() == IrcClient::Ready && rig.server.lines().last().startsWith("PRIVMSG"));
+    const QByteArrayList lines = rig.server.lines();
+    QVERIFY2(lines.contains(line), lines.join(" | ").constData());
+    for (const QByteArray& sent : lines)
+        QVERIFY2(!sent.startsWith("JOIN #someoneelse") && !sent.startsWith("PART"), sent.constData());
 }
 
 void TestTwitchClient::events_data()
