@@ -1,6 +1,6 @@
 #include "source_nodes.h"
 
-#include "sdk/plugin.h"
+#include "plugin_state.h"
 
 namespace twitch {
 
@@ -45,8 +45,13 @@ constexpr SourceRow on_whisper{
 constexpr SourceRow on_cheer{
     {"io.ostrand.twitch.oncheer", "OnCheerNode.Name", Category::sources},
     [](TwitchClient& client, QObject* receiver, const Fire& fire) {
-        QObject::connect(&client, &TwitchClient::received_cheer, receiver,
-                         [fire](const CheerEvent& event) { fire(cheer_keys(event)); });
+        plugin().cheermotes.want();
+        QObject::connect(&client, &TwitchClient::received_cheer, receiver, [fire](CheerEvent event) {
+            // The bits tag names no cheermote: it is in the text.
+            if (event.emote.isEmpty())
+                event.emote = cheermote_in(event.text, plugin().cheermotes.prefixes());
+            fire(cheer_keys(event));
+        });
     },
     [] { return cheer_keys({"example-id", "getostrand", "This is a cheer message.", "Cheer", 100}); }};
 
@@ -127,7 +132,8 @@ constexpr SourceRow on_hosted{
         QObject::connect(&client, &TwitchClient::received_hosted, receiver,
                          [fire](const HostedEvent& event) { fire(hosted_keys(event)); });
     },
-    [] { return hosted_keys({"getostrand", 200, false}); }};
+    [] { return hosted_keys({"getostrand", 200, false}); },
+    true};
 
 constexpr SourceRow on_hosting{
     {"io.ostrand.twitch.onhosting", "OnHostingNode.Name", Category::sources},
@@ -135,7 +141,8 @@ constexpr SourceRow on_hosting{
         QObject::connect(&client, &TwitchClient::received_hosting, receiver,
                          [fire](const HostingEvent& event) { fire(hosting_keys(event)); });
     },
-    [] { return hosting_keys({"getostrand", 200}); }};
+    [] { return hosting_keys({"getostrand", 200}); },
+    true};
 
 constexpr SourceRow on_unhost{
     {"io.ostrand.twitch.onunhost", "OnUnhostNode.Name", Category::sources},
@@ -143,7 +150,8 @@ constexpr SourceRow on_unhost{
         QObject::connect(&client, &TwitchClient::received_unhost, receiver,
                          [fire](int viewers) { fire(unhost_keys(viewers)); });
     },
-    [] { return unhost_keys(200); }};
+    [] { return unhost_keys(200); },
+    true};
 
 template <const SourceRow& row>
 class SourceKind : public SourceNode {
@@ -162,6 +170,8 @@ SourceNode::SourceNode(luma_node* node, const SourceRow& row) : TwitchNode(node,
 void SourceNode::build(luma_ui* ui)
 {
     status_line(ui, true);
+    if (row_.no_longer_sent)
+        lui_label(ui, nullptr, luma::sdk::tr("Twitch.NoLongerSent"));
     const EventKeys example = row_.example();
     if (lui_button(ui, nullptr, luma::sdk::tr("Test")))
         fire(example);

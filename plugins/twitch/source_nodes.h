@@ -18,6 +18,9 @@ struct SourceRow {
     void (*listen)(TwitchClient& client, QObject* receiver, const Fire& fire);
     // The example event's keys.
     EventKeys (*example)();
+    // Twitch no longer sends the event (hosting ended in October 2022); the kind stays so
+    // projects load, and its page says so.
+    bool no_longer_sent = false;
 };
 
 class SourceNode : public TwitchNode {

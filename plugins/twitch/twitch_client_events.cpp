@@ -92,7 +92,9 @@ void TwitchClient::on_whisper(const IrcMessage& message)
         qWarning("Twitch IRC client failed to parse WHISPER");
         return;
     }
-    emit received_message({message.tag("id").value_or(QByteArray()), sender_login(message), true,
+    // Whispers carry their id in "message-id".
+    const QByteArray id = message.tag("message-id").value_or(message.tag("id").value_or(QByteArray()));
+    emit received_message({id, sender_login(message), true,
                            message.param(1).toByteArray(), false, false});
 }
 

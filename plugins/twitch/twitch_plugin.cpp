@@ -76,6 +76,7 @@ PluginState::PluginState()
           twitch_service, user_agent, ask_to_link_again,
           [](const QUrl& url) { QDesktopServices::openUrl(url); })),
       user(auth, twitch_service),
+      cheermotes(auth, user, [] { return twitch_service().api; }),
       clients(chat_service)
 {
 }

@@ -3,6 +3,7 @@
 // account's headers to a test API server on loopback (waiting for a token, 401 → refresh →
 // send again).
 #include "auth.h"
+#include "cheermotes.h"
 #include "http_test_server.h"
 #include "log_capture.h"
 #include "twitch_user.h"
@@ -562,6 +563,43 @@ private slots:
         QVERIFY(!ran);
         QCOMPARE(rig.api_requests().filter("/helix/x"), QStringList());
         QCOMPARE(log.lines.filter("dropped").size(), 1);
+    }
+
+    void cheermote_in_text_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("emote");
+        QTest::newRow("first word") << QByteArray("Cheer100 nice run") << QByteArray("Cheer");
+        QTest::newRow("any case, spelled as listed") << QByteArray("great kappa50 Cheer1") << QByteArray("Kappa");
+        QTest::newRow("no amount") << QByteArray("Cheer nice") << QByteArray();
+        QTest::newRow("letters after the amount") << QByteArray("Cheer100x") << QByteArray();
+        QTest::newRow("unknown cheermote") << QByteArray("Pogchamp100") << QByteArray();
+        QTest::newRow("empty text") << QByteArray() << QByteArray();
+    }
+
+    void cheermote_in_text()
+    {
+        QFETCH(QByteArray, text);
+        QTEST(twitch::cheermote_in(text, {"Cheer", "Kappa"}), "emote");
+    }
+
+    // The channel's cheermotes are read once the account is known, for that account.
+    void cheermotes_are_read_for_the_account()
+    {
+        Rig rig;
+        rig.api.answer("/helix/users", {200, R"({"data":[{"id":"7","login":"ann","display_name":"Ann"}]})"});
+        rig.api.answer("/helix/bits/cheermotes", {200, R"({"data":[{"prefix":"Cheer"},{"prefix":"Kappa"}]})"});
+        twitch::User& user = rig.follow_user();
+        twitch::Cheermotes cheermotes(*rig.auth, user, [&] { return rig.api.base_url(); });
+        cheermotes.want();
+        QTest::qWait(50);
+        QVERIFY(rig.api.requests.isEmpty());
+        rig.auth->set_tokens("tok", "ref");
+        QTRY_COMPARE(cheermotes.prefixes(), (QByteArrayList{"Cheer", "Kappa"}));
+        QCOMPARE(rig.api.requests.last().url.toString(), "/helix/bits/cheermotes?broadcaster_id=7");
+        cheermotes.want();
+        QTest::qWait(50);
+        QCOMPARE(rig.api_requests().filter("cheermotes").size(), 1);
     }
 
     // When the users endpoint fails after a good check, the id and login come from the check.

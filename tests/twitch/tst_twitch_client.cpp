@@ -263,6 +263,9 @@ void TestTwitchClient::events_data()
     QTest::newRow("whisper") << "@id=w1 " + bob + "WHISPER ann :psst there"
                              << QByteArrayList{"message w1 bob whisper=1 'psst there' action=0 highlighted=0"}
                              << QString();
+    QTest::newRow("whisper, id as Twitch sends it") << "@message-id=17;thread-id=1_2 " + bob + "WHISPER ann :psst"
+                                                   << QByteArrayList{"message 17 bob whisper=1 'psst' action=0 highlighted=0"}
+                                                   << QString();
     QTest::newRow("whisper without text") << bob + "WHISPER ann" << QByteArrayList{}
                                           << "Twitch IRC client failed to parse WHISPER";
     QTest::newRow("chat line without text") << bob + "PRIVMSG #ann" << QByteArrayList{}

@@ -76,6 +76,7 @@ void know_users(HttpTestServer& api)
                {200, R"({"data":[{"id":"1001","login":"getostrand","display_name":"GetOstrand"}]})"});
     api.answer("/helix/users?login=viewer",
                {200, R"({"data":[{"id":"2002","login":"viewer","display_name":"Viewer"}]})"});
+    api.answer("/helix/bits/cheermotes", {200, R"({"data":[{"prefix":"Cheer"},{"prefix":"Kappa"}]})"});
 }
 
 RigPlugins twitch_plugin(const HttpTestServer& api, bool linked,
@@ -316,6 +317,9 @@ private slots:
         QTest::newRow("cheer") << "oncheer"
             << "@id=c-1;bits=Cheer250 " + prefix + "PRIVMSG #getostrand :Cheer250 go"
             << QStringList{"twitch cheer emote=Cheer", "twitch bits=250", "twitch message=Cheer250 go"};
+        QTest::newRow("cheer, emote from the channel's cheermotes") << "oncheer"
+            << "@id=c-2;bits=100 " + prefix + "PRIVMSG #getostrand :nice kappa100"
+            << QStringList{"twitch cheer emote=Kappa", "twitch bits=100", "twitch message=nice kappa100"};
         const QByteArray notice = " :tmi.twitch.tv USERNOTICE #getostrand";
         QTest::newRow("sub without display name") << "onsub"
             << "@msg-id=sub;login=viewer;display-name=;msg-param-sub-plan=1000;msg-param-sub-plan-name=Tier\\s1" + notice + " :yay"
@@ -367,6 +371,11 @@ private slots:
         NodeRig rig({{"R", {{"s", kind + node_kind, {}, {{"got", "test.pass"}}}}}},
                     twitch_plugin(api, true, &chat));
         QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("JOIN #getostrand"); }));
+        // A cheer node reads the channel's cheermotes first.
+        QVERIFY(NodeRig::wait_for([&] {
+            return node_kind != "oncheer" || requests_after(api, 0).contains("GET /helix/bits/cheermotes?broadcaster_id=1001");
+        }));
+        QTest::qWait(50);
         chat.send_line(line);
         QVERIFY(NodeRig::wait_for([&] { return rig.log.size() == 1; }));
         const QStringList got = rig.last_keys.value("got");
@@ -482,6 +491,20 @@ private slots:
         rig.post("R", "late");
         const QString commercial = R"(POST /helix/channels/commercial {"broadcaster_id":"1001","length":60})";
         QVERIFY(NodeRig::wait_for([&] { return requests_after(api, 0).count(commercial) == 2; }));
+    }
+
+    // The hosting kinds stay so projects load; their pages say Twitch no longer sends them.
+    void hosting_kinds_say_they_are_no_longer_sent()
+    {
+        HttpTestServer api;
+        QVERIFY(api.listen());
+        NodeRig rig({{"R", {{"a", kind + "onhosted"}, {"b", kind + "onhosting"}, {"c", kind + "onunhost"},
+                            {"d", kind + "onraided"}}}},
+                    twitch_plugin(api, false));
+        const QString ended = "Twitch no longer sends this event: hosting ended in October 2022.";
+        for (const char* node : {"a", "b", "c"})
+            QVERIFY2(rig.labels(node).contains(ended), node);
+        QVERIFY(!rig.labels("d").contains(ended));
     }
 
     // The Test button fires the example event the page lists.
