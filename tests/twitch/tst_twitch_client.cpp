@@ -293,6 +293,13 @@ void TestTwitchClient::events_data()
         QTest::addRow("notice %s", msg_id) << "@login=bob;msg-id=" + QByteArray(msg_id) + " :tmi.twitch.tv USERNOTICE #ann"
                                            << QByteArrayList{event + QByteArray(" bob")} << QString();
     }
+    QTest::newRow("shared notice read as its kind")
+        << QByteArray("@login=bob;msg-id=sharedchatnotice;source-msg-id=resub;room-id=1;source-room-id=2 "
+                      ":tmi.twitch.tv USERNOTICE #ann")
+        << QByteArrayList{"resub bob"} << QString();
+    QTest::newRow("shared notice of an unknown kind")
+        << QByteArray("@msg-id=sharedchatnotice;source-msg-id=bitsbadgetier :tmi.twitch.tv USERNOTICE #ann")
+        << QByteArrayList{} << "Twitch IRC client: unknown USERNOTICE bitsbadgetier";
     QTest::newRow("unknown notice") << QByteArray("@msg-id=bitsbadgetier :tmi.twitch.tv USERNOTICE #ann :hi")
                                     << QByteArrayList{} << "Twitch IRC client: unknown USERNOTICE bitsbadgetier";
     QTest::newRow("notice without msg-id") << QByteArray("@login=bob :tmi.twitch.tv USERNOTICE #ann")

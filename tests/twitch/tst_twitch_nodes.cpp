@@ -113,6 +113,20 @@ struct Services {
         return chat.listen() && api.listen();
     }
 
+    // The services started and a rig with one source node "s" whose events reach "got", once
+    // chat has joined; null when either fails.
+    std::unique_ptr<NodeRig> joined_source(const QString& node_kind, const QList<QStringList>& properties = {})
+    {
+        if (!start())
+            return nullptr;
+        auto rig = std::make_unique<NodeRig>(
+            QList<luma::test::RackSpec>{{"R", {{"s", kind + node_kind, properties, {{"got", "test.pass"}}}}}},
+            twitch_plugin(api, true, &chat));
+        if (!NodeRig::wait_for([&] { return chat.lines().contains("JOIN #getostrand"); }))
+            return nullptr;
+        return rig;
+    }
+
     luma::test::IrcTestServer chat;
     HttpTestServer api;
 };
@@ -320,6 +334,16 @@ private slots:
         QTest::newRow("cheer, emote from the channel's cheermotes") << "oncheer"
             << "@id=c-2;bits=100 " + prefix + "PRIVMSG #getostrand :nice kappa100"
             << QStringList{"twitch cheer emote=Kappa", "twitch bits=100", "twitch message=nice kappa100"};
+        QTest::newRow("chat roles") << "onchatmessage"
+            << "@badges=moderator/1,subscriber/12;mod=1;subscriber=1;first-msg=1;user-id=55;room-id=1001 " + prefix +
+                   "PRIVMSG #getostrand :hi"
+            << QStringList{"twitch user id=55", "twitch badges=moderator/1,subscriber/12", "twitch moderator?=true",
+                           "twitch vip?=", "twitch subscriber?=true", "twitch broadcaster?=", "twitch first message?=true"};
+        QTest::newRow("broadcaster and VIP") << "onchatmessage"
+            << "@badges=broadcaster/1,vip/1;vip=1;mod=0;subscriber=0;first-msg=0;user-id=1001 " + prefix +
+                   "PRIVMSG #getostrand :hi"
+            << QStringList{"twitch moderator?=", "twitch vip?=true", "twitch subscriber?=", "twitch broadcaster?=true",
+                           "twitch first message?="};
         const QByteArray notice = " :tmi.twitch.tv USERNOTICE #getostrand";
         QTest::newRow("sub without display name") << "onsub"
             << "@msg-id=sub;login=viewer;display-name=;msg-param-sub-plan=1000;msg-param-sub-plan-name=Tier\\s1" + notice + " :yay"
@@ -366,11 +390,10 @@ private slots:
         QFETCH(QByteArray, line);
         QFETCH(QStringList, keys);
         Services services;
-        QVERIFY(services.start());
+        const std::unique_ptr<NodeRig> joined = services.joined_source(node_kind);
+        QVERIFY(joined);
+        NodeRig& rig = *joined;
         auto& [chat, api] = services;
-        NodeRig rig({{"R", {{"s", kind + node_kind, {}, {{"got", "test.pass"}}}}}},
-                    twitch_plugin(api, true, &chat));
-        QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("JOIN #getostrand"); }));
         // A cheer node reads the channel's cheermotes first.
         QVERIFY(NodeRig::wait_for([&] {
             return node_kind != "oncheer" || requests_after(api, 0).contains("GET /helix/bits/cheermotes?broadcaster_id=1001");
@@ -381,6 +404,50 @@ private slots:
         const QStringList got = rig.last_keys.value("got");
         for (const QString& key : keys)
             QVERIFY2(got.contains(key), qPrintable(got.join(" | ")));
+    }
+
+    void shared_chat_fires_when_included_data()
+    {
+        QTest::addColumn<QString>("node_kind");
+        QTest::addColumn<bool>("included");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("fires");
+        const QByteArray mirrored = "@id=m-9;room-id=1001;source-room-id=3003 :other!other@other.tmi.twitch.tv "
+                                    "PRIVMSG #getostrand :from a partner";
+        const QByteArray own = "@id=m-8;room-id=1001;source-room-id=1001 :viewer!viewer@viewer.tmi.twitch.tv "
+                               "PRIVMSG #getostrand :from here";
+        const QByteArray shared_sub = "@msg-id=sharedchatnotice;source-msg-id=sub;login=other;room-id=1001;"
+                                      "source-room-id=3003 :tmi.twitch.tv USERNOTICE #getostrand";
+        QTest::newRow("mirrored line, left out") << "onchatmessage" << false << mirrored << false;
+        QTest::newRow("mirrored line, included") << "onchatmessage" << true << mirrored << true;
+        QTest::newRow("own line in a shared session") << "onchatmessage" << false << own << true;
+        QTest::newRow("shared sub, left out") << "onsub" << false << shared_sub << false;
+        QTest::newRow("shared sub, included") << "onsub" << true << shared_sub << true;
+    }
+
+    // In Shared Chat a partner channel's lines and notices fire a source only when it includes
+    // shared chat, and then say which room they come from.
+    void shared_chat_fires_when_included()
+    {
+        QFETCH(QString, node_kind);
+        QFETCH(bool, included);
+        QFETCH(QByteArray, line);
+        QFETCH(bool, fires);
+        Services services;
+        const std::unique_ptr<NodeRig> joined =
+            services.joined_source(node_kind, {{"sharedchat", "bool", included ? "true" : "false"}});
+        QVERIFY(joined);
+        NodeRig& rig = *joined;
+        luma::test::IrcTestServer& chat = services.chat;
+        // A line of the channel's own marks the end.
+        const QByteArray end = node_kind == "onsub"
+                                   ? "@msg-id=sub;login=marker :tmi.twitch.tv USERNOTICE #getostrand"
+                                   : ":marker!marker@marker.tmi.twitch.tv PRIVMSG #getostrand :end";
+        chat.send(line + "\r\n" + end + "\r\n");
+        QVERIFY(NodeRig::wait_for([&] { return rig.last_keys.value("got").contains("twitch login=marker"); }));
+        QCOMPARE(rig.log.size(), fires ? 2 : 1);
+        if (fires)
+            QCOMPARE(rig.keys[0].contains("twitch source room id=3003"), line.contains("3003"));
     }
 
     // A chat line goes out through the chat client; a text beginning with ":" stays whole.
