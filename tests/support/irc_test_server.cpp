@@ -5,6 +5,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace luma::test {
@@ -64,6 +65,13 @@ void IrcTestServer::send_one_byte_per_write(const QByteArray& bytes)
     QSslSocket* socket = sockets_.last();
     for (qsizetype i = 0; i < bytes.size(); ++i)
         QTimer::singleShot(int(i), socket, [socket, byte = bytes[i]] { socket->write(&byte, 1); });
+}
+
+qsizetype IrcTestServer::open_connections() const
+{
+    return std::count_if(sockets_.begin(), sockets_.end(), [](const QSslSocket* socket) {
+        return socket->state() == QAbstractSocket::ConnectedState;
+    });
 }
 
 void IrcTestServer::drop()

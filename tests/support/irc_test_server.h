@@ -41,6 +41,8 @@ public:
     void drop();
 
     qsizetype connections() const { return sockets_.size(); }
+    // Connections the client has not closed.
+    qsizetype open_connections() const;
     // Lines of the latest connection; "> 376" marks where the welcome's end was sent.
     QByteArrayList lines() const { return lines_.value(lines_.size() - 1); }
 

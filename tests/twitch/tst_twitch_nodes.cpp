@@ -533,6 +533,25 @@ private slots:
         QCOMPARE(requests_after(api, 0).filter("commercial"), QStringList());
     }
 
+    // A token refused (here by the API) that cannot be renewed ends the chat session, as
+    // Twitch asks; the page says Twitch could not be reached.
+    void refused_token_that_cannot_be_renewed_ends_chat()
+    {
+        Services services;
+        QVERIFY(services.start());
+        auto& [chat, api] = services;
+        api.answer("/helix/raids", {401, R"({"message":"invalid"})"});
+        api.answer("/v1/refresh/twitch", {503, R"({"message":"down"})"});
+        NodeRig rig({{"R", {{"s", kind + "onchatmessage"}, {"c", kind + "cancelraid"}}}},
+                    twitch_plugin(api, true, &chat));
+        QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("JOIN #getostrand"); }));
+        rig.post("R", "1");
+        QVERIFY(NodeRig::wait_for([&] { return chat.open_connections() == 0; }));
+        QVERIFY(rig.labels("s").contains("Twitch could not be reached."));
+        QTest::qWait(1500);
+        QCOMPARE(chat.connections(), 1);
+    }
+
     // Started before the network: the services come up 10 s later, the account's details
     // arrive, chat joins, and an action fired while offline and one fired afterwards both
     // carry the broadcaster's id.
