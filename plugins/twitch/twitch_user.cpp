@@ -46,9 +46,12 @@ void User::follow_token()
         if (auth_.state() == luma::plugins::Auth::NotLinked)
             forget();
     });
+    // A token just issued (a link, a renewal) needs no check: its details are read at once.
     connect(&auth_, &luma::plugins::Auth::access_token_changed, this, [this] {
-        if (!auth_.access_token().isEmpty())
-            fetch();
+        if (auth_.access_token().isEmpty())
+            return;
+        retry_timer_.stop();
+        fetch_details();
     });
     check_timer_.start();
     if (!auth_.access_token().isEmpty())

@@ -1,7 +1,7 @@
-// twitch::User: the linked account's user id, login and display name. With every new access
-// token it checks the token with the identity service, then reads the details from the Helix
-// users endpoint; the check runs again every hour, as Twitch asks of every app, and a token
-// it refuses is renewed. When the users endpoint fails after a good check, the id and login
+// twitch::User: the linked account's user id, login and display name. At start it checks the
+// stored token with the identity service, then reads the details from the Helix users
+// endpoint, as it does with every new token; the check runs again every hour, as Twitch asks
+// of every app, and a token it refuses is renewed. When the users endpoint fails after a good check, the id and login
 // come from the check. Until the details arrive they are asked for again, waiting 1 s, then
 // twice as long each time, at most a minute; work that needs them (an API call with the
 // broadcaster's id, EventSub subscriptions) waits for them. Main thread.
@@ -41,8 +41,8 @@ public:
     const QByteArray& name() const { return name_; }
     bool known() const { return !id_.isEmpty(); }
 
-    // From now on the token is checked and the details fetched with every new access token,
-    // and now if there is one. Called once every preference is in place, so the requests
+    // Checks the current token now, if there is one, and every hour; fetches the details now
+    // and with every new access token. Called once every preference is in place, so the requests
     // reach the right hosts.
     void follow_token();
     // Checks the current token, then asks for the details of the account it belongs to.

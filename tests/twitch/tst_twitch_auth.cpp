@@ -453,8 +453,8 @@ private slots:
         QCOMPARE(rig.tokens.requests.size(), renewed ? 0 : 1);
     }
 
-    // The token check runs before the details are read; a token it refuses is renewed and
-    // checked again.
+    // At start the token check runs before the details are read; a token it refuses is
+    // renewed, and the details are read with the new one.
     void token_check_refusal_renews_the_token()
     {
         Rig rig;
@@ -465,8 +465,7 @@ private slots:
         rig.auth->set_tokens("old", "ref1");
         twitch::User& user = rig.follow_user();
         QTRY_COMPARE(user.name(), "Ann");
-        QCOMPARE(rig.api_requests(), (QStringList{"GET /oauth2/validate OAuth old", "GET /oauth2/validate OAuth new",
-                                                  "GET /helix/users Bearer new"}));
+        QCOMPARE(rig.api_requests(), (QStringList{"GET /oauth2/validate OAuth old", "GET /helix/users Bearer new"}));
         QCOMPARE(user.id(), "7");
         QCOMPARE(rig.auth->state(), Auth::Linked);
     }
