@@ -6,6 +6,24 @@ namespace obs {
 
 using luma::sdk::tr;
 
+namespace {
+
+// The status line's text for a connection state; none once OBS answers requests.
+const char* status_text(int state)
+{
+    switch (state) {
+    case SocketClient::NoUrl: return "Status.NoUrl";
+    case SocketClient::Connecting: return "Status.SocketConnecting";
+    case SocketClient::NeedsPassword:
+    case SocketClient::Identifying: return "Status.NeedsAuthentication";
+    case SocketClient::InvalidUrl: return "Status.InvalidUrl";
+    case SocketClient::UnsupportedProtocol: return "Status.UnsupportedProtocol";
+    default: return nullptr;
+    }
+}
+
+} // namespace
+
 ObsNode::ObsNode(luma_node* node, const luma::sdk::Kind& kind)
     : Node(node, kind), client_(luma::sdk::state<PluginState>().clients)
 {
@@ -23,20 +41,8 @@ ObsNode::ObsNode(luma_node* node, const luma::sdk::Kind& kind)
 
 void ObsNode::status_line(luma_ui* ui) const
 {
-    switch (client().state()) {
-    case SocketClient::NoUrl:
-        lui_label(ui, nullptr, tr("Status.NoUrl"));
-        break;
-    case SocketClient::Connecting:
-        lui_label(ui, nullptr, tr("Status.SocketConnecting"));
-        break;
-    case SocketClient::NeedsPassword:
-    case SocketClient::Identifying:
-        lui_label(ui, nullptr, tr("Status.NeedsAuthentication"));
-        break;
-    default:
-        break;
-    }
+    if (const char* key = status_text(client().state()))
+        lui_label(ui, nullptr, tr(key));
     if (client().is_closed_by_obs())
         lui_label(ui, nullptr, tr("Status.ClosedByObs"));
 }

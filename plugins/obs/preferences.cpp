@@ -31,6 +31,8 @@ const char* state_text(int state)
     case obs::SocketClient::Connecting: return "ObsPrefs.SocketConnecting";
     case obs::SocketClient::NeedsPassword:
     case obs::SocketClient::Identifying: return "ObsPrefs.NeedsAuthentication";
+    case obs::SocketClient::InvalidUrl: return "ObsPrefs.InvalidUrl";
+    case obs::SocketClient::UnsupportedProtocol: return "ObsPrefs.UnsupportedProtocol";
     default: return "ObsPrefs.SocketConnected";
     }
 }

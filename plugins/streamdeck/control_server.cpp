@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QMetaEnum>
 #include <QWebSocket>
+#include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
 
 #include <algorithm>
@@ -23,11 +24,13 @@ public:
     void receive(const QString& text) const;
     void drop(QWebSocket* socket);
     void report_listen_failure() const;
+    void send_highlight(QWebSocket& socket) const;
 
     ControlServer* owner;
     QWebSocketServer server{QString(), QWebSocketServer::NonSecureMode};
     // Connected clients; a client that disconnects is let go.
     std::vector<std::unique_ptr<QWebSocket>> clients;
+    int linking = 0; // nodes waiting for a key press
 };
 
 ControlServer::Impl::~Impl()
@@ -53,7 +56,16 @@ void ControlServer::Impl::accept_connections()
                      qint64(bytes.size()));
         });
         QObject::connect(socket, &QWebSocket::disconnected, owner, [this, socket] { drop(socket); });
+        if (linking > 0)
+            send_highlight(*socket);
     }
+}
+
+void ControlServer::Impl::send_highlight(QWebSocket& socket) const
+{
+    socket.sendTextMessage(QString::fromUtf8(highlight_message(linking > 0)));
+    // Now: the last node may go as the program ends, taking the server along.
+    socket.flush();
 }
 
 void ControlServer::Impl::receive(const QString& text) const
@@ -119,11 +131,21 @@ ControlServer::ControlServer(QObject* parent) : QObject(parent), impl_(std::make
                 qWarning("Stream deck server failed to accept connection: %s",
                          QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(error));
             });
-    // A failed listen raises this too; it is reported once, by listen().
-    connect(&impl_->server, &QWebSocketServer::serverError, this, [this] {
-        if (impl_->server.isListening())
-            qWarning("Stream deck server failed to accept connection.");
-    });
+    connect(&impl_->server, &QWebSocketServer::originAuthenticationRequired, this,
+            [](QWebSocketCorsAuthenticator* request) {
+                if (request->origin().isEmpty())
+                    return;
+                qWarning("Stream deck refused a connection from a web page (origin %s)",
+                         qUtf8Printable(request->origin()));
+                request->setAllowed(false);
+            });
+    // A failed listen raises this too; it is reported once, by listen(). So is a web page
+    // refused, where it is refused.
+    connect(&impl_->server, &QWebSocketServer::serverError, this,
+            [this](QWebSocketProtocol::CloseCode code) {
+                if (impl_->server.isListening() && code != QWebSocketProtocol::CloseCodePolicyViolated)
+                    qWarning("Stream deck server failed to accept connection.");
+            });
 }
 
 ControlServer::~ControlServer() = default;
@@ -144,11 +166,14 @@ bool ControlServer::is_listening() const
     return impl_->server.isListening();
 }
 
-void ControlServer::send_highlight(bool on)
+void ControlServer::set_linking(bool linking)
 {
-    const QString text = QString::fromUtf8(highlight_message(on));
+    const int before = impl_->linking;
+    impl_->linking = std::max(0, before + (linking ? 1 : -1));
+    if ((before > 0) == (impl_->linking > 0))
+        return;
     for (const std::unique_ptr<QWebSocket>& socket : impl_->clients)
-        socket->sendTextMessage(text);
+        impl_->send_highlight(*socket);
 }
 
 } // namespace streamdeck

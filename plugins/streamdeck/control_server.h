@@ -7,6 +7,10 @@
 // JSON object, an unknown type, no key, binary frames) are logged and dropped; a message
 // over 64 KB closes the connection that sent it. Destroying the server closes every client
 // with close code 1000.
+//
+// Why handshakes with an Origin header are refused: browsers send one with every websocket
+// handshake and the companion never does, so any web page open on this computer could
+// otherwise connect and link a waiting node to a key of its making.
 #pragma once
 
 #include <QByteArray>
@@ -29,8 +33,10 @@ public:
     // the server then stays idle.
     bool listen(quint16 port);
     bool is_listening() const;
-    // Asks every connected client to highlight its keys (on) or to stop (off).
-    void send_highlight(bool on);
+    // A node starts (true) or stops (false) waiting for a key press to link. Clients are
+    // asked to highlight their keys while any node waits (a client that connects meanwhile
+    // too), and to stop when the last one stops.
+    void set_linking(bool linking);
 
 signals:
     void received_title_changed(QByteArray key_id, QByteArray title);

@@ -29,10 +29,20 @@ OnKeyPressedNode::OnKeyPressedNode(luma_node* node)
                      });
 }
 
+OnKeyPressedNode::~OnKeyPressedNode()
+{
+    if (linking_)
+        server_->set_linking(false);
+}
+
 void OnKeyPressedNode::name(char* buffer)
 {
     if (title_.isNull()) {
         Node::name(buffer);
+        return;
+    }
+    if (title_.trimmed().isEmpty()) {
+        luma::sdk::copy_name(tr("OnKeyPressedNode.Name.NoTitle"), buffer);
         return;
     }
     luma_tr* text = luma::sdk::tr_arg("OnKeyPressedNode.Name.%1");
@@ -42,7 +52,7 @@ void OnKeyPressedNode::name(char* buffer)
 
 void OnKeyPressedNode::build(luma_ui* ui)
 {
-    if (!title_.isNull())
+    if (!title_.trimmed().isEmpty())
         lui_label(ui, tr("OnKeyPressedNode.LinkedToField"), title_.constData());
     else if (!key_.isNull())
         lui_label(ui, nullptr, tr("OnKeyPressedNode.LinkedToKey"));
@@ -116,7 +126,7 @@ void OnKeyPressedNode::set_linking(bool linking)
         return;
     linking_ = linking;
     refresh_page();
-    server_->send_highlight(linking);
+    server_->set_linking(linking);
 }
 
 void OnKeyPressedNode::unlink()

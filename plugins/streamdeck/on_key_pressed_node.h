@@ -18,6 +18,8 @@ public:
                                           luma::sdk::Category::sources};
 
     explicit OnKeyPressedNode(luma_node* node);
+    // A node deleted while linking stops its share of the keys' highlight.
+    ~OnKeyPressedNode() override;
 
     void name(char* buffer) override;
     void build(luma_ui* ui) override;

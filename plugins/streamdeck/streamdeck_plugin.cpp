@@ -1,12 +1,10 @@
 // The Stream Deck plugin: its description, its one node kind, and a preferences page whose
 // button opens the companion Stream Deck package shipped beside the library.
 #include "on_key_pressed_node.h"
+#include "package_opener.h"
 #include "plugin_state.h"
 
 #include "sdk/node_kind.h"
-
-#include <QDesktopServices>
-#include <QUrl>
 
 namespace luma::sdk {
 
@@ -31,5 +29,11 @@ extern "C" LUMA_ENTRY void lplugin_build_preferences(luma_ui* ui)
         return;
     const QString package = QString::fromUtf8(luma_plugin_get_install_dir(handle()))
                             + QStringLiteral("/io.ostrand.streamdeck.streamDeckPlugin");
-    QDesktopServices::openUrl(QUrl::fromLocalFile(package));
+    streamdeck::open_package(package);
+}
+
+// For tests: the plugin's way to the desktop, to replace.
+extern "C" LUMA_ENTRY streamdeck::Desktop* streamdeck_desktop(void)
+{
+    return &streamdeck::desktop();
 }

@@ -89,6 +89,7 @@ private slots:
     void status_line_and_preferences_follow_the_client();
     void refused_password_is_not_saved();
     void last_node_gone_releases_the_connection();
+    void wrong_address_and_old_obs_are_said_on_the_pages();
 };
 
 void TestObsNodes::actions_send_their_requests_data()
@@ -503,6 +504,39 @@ void TestObsNodes::last_node_gone_releases_the_connection()
     QVERIFY(NodeRig::wait_for([&] { return server.client_count() == 0; }));
     // The URL stays for the next node.
     rig.add_node("R", "again", kind + "gotoscene");
+    QVERIFY(NodeRig::wait_for([&] { return test::obs_preference_labels(rig).value(0) == "Connected to OBS."; }));
+}
+
+void TestObsNodes::wrong_address_and_old_obs_are_said_on_the_pages()
+{
+    ObsServer server;
+    fill(server);
+    server.rpc_version = 2;
+    NodeRig rig({{"R", {{"go", kind + "gotoscene", {{"!scene", "string", "Scene A"}}}}}},
+                test::obs_plugin("http://" + server.url()));
+    QVERIFY(NodeRig::wait_for([&] { return rig.labels("go").contains("The OBS address is not valid (see the OBS preferences)."); }));
+    QVERIFY(NodeRig::wait_for([&] {
+        return test::obs_preference_labels(rig).value(0) ==
+               "This is not an address of OBS's websocket server. Enter it as OBS shows it under Show "
+               "Connect Info, for example ws://127.0.0.1:4455.";
+    }));
+    QCOMPARE(server.client_count(), 0);
+
+    // As OBS shows it, to an OBS that speaks another version of the protocol.
+    luma_store_set_string(test::obs_preferences(rig), "url", ("ws://" + server.url()).constData());
+    test::confirm_obs_preferences(rig);
+    QVERIFY(NodeRig::wait_for([&] {
+        return rig.labels("go").contains("OBS does not speak Lumawell's websocket protocol (see the OBS preferences).");
+    }));
+    QVERIFY(NodeRig::wait_for([&] {
+        return test::obs_preference_labels(rig).value(0) ==
+               "This OBS does not speak version 1 of the websocket protocol, which Lumawell needs. "
+               "Update OBS, then confirm the preferences to connect again.";
+    }));
+
+    // OBS updated, the preferences confirmed again.
+    server.rpc_version = 1;
+    test::confirm_obs_preferences(rig);
     QVERIFY(NodeRig::wait_for([&] { return test::obs_preference_labels(rig).value(0) == "Connected to OBS."; }));
 }
 
