@@ -1,5 +1,6 @@
 #include "builtin_nodes.h"
 
+#include "action_nodes.h"
 #include "filter_nodes.h"
 #include "flow_nodes.h"
 #include "keyboard_nodes.h"
@@ -31,10 +32,12 @@ int32_t load_builtin_nodes(luma_load* load)
     register_rate_limit_migration(load);
     register_kind<ReadTextNode>(load);
     register_kind<ReceiveNode>(load);
+    register_kind<RunProgramNode>(load);
     register_kind<SendNode>(load);
     register_kind<SequentialNode>(load);
     register_kind<StopNode>(load);
     register_kind<TriggerHotkeyNode>(load);
+    register_kind<WebRequestNode>(load);
     register_kind<WriteTextNode>(load);
     return 0;
 }
