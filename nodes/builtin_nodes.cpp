@@ -4,6 +4,7 @@
 #include "filter_nodes.h"
 #include "flow_nodes.h"
 #include "keyboard_nodes.h"
+#include "sound_nodes.h"
 #include "timing_nodes.h"
 
 namespace luma::nodes {
@@ -26,6 +27,7 @@ int32_t load_builtin_nodes(luma_load* load)
     register_kind<CustomNode>(load);
     register_kind<FileChangedNode>(load);
     register_kind<OnHotkeyNode>(load);
+    register_kind<PlaySoundNode>(load);
     register_kind<RateLimitKind<RateLimitNode::Queue>>(load);
     register_kind<RateLimitKind<RateLimitNode::Earliest>>(load);
     register_kind<RateLimitKind<RateLimitNode::Latest>>(load);
@@ -36,6 +38,7 @@ int32_t load_builtin_nodes(luma_load* load)
     register_kind<SendNode>(load);
     register_kind<SequentialNode>(load);
     register_kind<StopNode>(load);
+    register_kind<StopSoundsNode>(load);
     register_kind<TriggerHotkeyNode>(load);
     register_kind<WebRequestNode>(load);
     register_kind<WriteTextNode>(load);

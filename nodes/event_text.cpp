@@ -2,6 +2,14 @@
 
 namespace luma::nodes {
 
+QByteArray evaluate(const QByteArray& text, luma_event* event)
+{
+    char* value = luma_expression(text.constData(), event);
+    QByteArray result(value);
+    luma_string_destroy(value);
+    return result;
+}
+
 void append_bounded(QByteArray& into, QByteArrayView more, qsizetype limit)
 {
     const qsizetype room = limit - into.size();

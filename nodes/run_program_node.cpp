@@ -24,9 +24,7 @@ QStringList argument_list(const QByteArray& text, luma_event* event)
     for (const QByteArray& line : text.split('\n')) {
         if (line.isEmpty())
             continue;
-        char* value = luma_expression(line.constData(), event);
-        arguments << QString::fromUtf8(value);
-        luma_string_destroy(value);
+        arguments << QString::fromUtf8(evaluate(line, event));
     }
     return arguments;
 }

@@ -21,10 +21,7 @@ constexpr std::array<const char*, 5> methods{"GET", "POST", "PUT", "PATCH", "DEL
 // The address after expressions; spaces and other characters a user types are encoded.
 QUrl address(const QByteArray& text, luma_event* event)
 {
-    char* value = luma_expression(text.constData(), event);
-    const QUrl url(QString::fromUtf8(value).trimmed(), QUrl::TolerantMode);
-    luma_string_destroy(value);
-    return url;
+    return QUrl(QString::fromUtf8(evaluate(text, event)).trimmed(), QUrl::TolerantMode);
 }
 
 // The "Name: value" lines of the headers field, each value an expression. A line break an
@@ -37,9 +34,7 @@ QList<std::pair<QByteArray, QByteArray>> header_lines(const QByteArray& text, lu
         const QByteArray name = line.first(std::max<qsizetype>(colon, 0)).trimmed();
         if (name.isEmpty())
             continue;
-        char* value = luma_expression(line.sliced(colon + 1).trimmed().constData(), event);
-        QByteArray one_line(value);
-        luma_string_destroy(value);
+        QByteArray one_line = evaluate(line.sliced(colon + 1).trimmed(), event);
         headers.append({name, one_line.replace('\r', ' ').replace('\n', ' ')});
     }
     return headers;
@@ -64,9 +59,7 @@ QByteArray body_text(const QByteArray& text, bool json, luma_event* event)
             luma_event_set(values, key, json_string_text(luma_event_get(event, key)).constData());
         }
     }
-    char* body = luma_expression(text.constData(), values);
-    const QByteArray data(body);
-    luma_string_destroy(body);
+    const QByteArray data = evaluate(text, values);
     if (values != event)
         luma_event_destroy(values);
     return data;
