@@ -5,6 +5,7 @@
 #include "flow_nodes.h"
 #include "keyboard_nodes.h"
 #include "sound_nodes.h"
+#include "speak_node.h"
 #include "timing_nodes.h"
 
 namespace luma::nodes {
@@ -37,6 +38,7 @@ int32_t load_builtin_nodes(luma_load* load)
     register_kind<RunProgramNode>(load);
     register_kind<SendNode>(load);
     register_kind<SequentialNode>(load);
+    register_kind<SpeakNode>(load);
     register_kind<StopNode>(load);
     register_kind<StopSoundsNode>(load);
     register_kind<TriggerHotkeyNode>(load);

@@ -70,15 +70,7 @@ void TestSoundNodes::initTestCase()
 
 Measured TestSoundNodes::recorded(const std::function<void()>& act, int low, int high)
 {
-    const QString file = files_.filePath("recording.wav");
-    QFile::remove(file);
-    if (!server_.start_recording(file))
-        return {};
-    act();
-    // What is still in the server's buffers.
-    QTest::qWait(500);
-    server_.stop_recording();
-    return PulseServer::measure(file, low, high);
+    return PulseServer::measure(server_.record(act), low, high);
 }
 
 void TestSoundNodes::plays_the_file_data()
@@ -120,10 +112,7 @@ void TestSoundNodes::sounds_overlap()
         QTest::qWait(1200);
     };
     // Recorded once, measured per tone: the second sound does not cut the first short.
-    const QString file = files_.filePath("recording.wav");
-    QVERIFY(server_.start_recording(file));
-    play_both();
-    server_.stop_recording();
+    const QString file = server_.record(play_both);
     const Measured low = PulseServer::measure(file, 390, 490);
     const Measured high = PulseServer::measure(file, 800, 960);
     QVERIFY2(near(low.seconds, 1.0), described(low));

@@ -1,5 +1,6 @@
 #include "pulse_server.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -35,14 +36,18 @@ void end_with_parent()
 
 PulseServer::PulseServer()
 {
-    server_.setChildProcessModifier(end_with_parent);
-    recorder_.setChildProcessModifier(end_with_parent);
+    for (QProcess* process : {&server_, &recorder_, &speech_})
+        process->setChildProcessModifier(end_with_parent);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("HOME", folder_.path());
     environment.insert("XDG_RUNTIME_DIR", folder_.path());
     environment.insert("XDG_CONFIG_HOME", folder_.path());
     environment.remove("DBUS_SESSION_BUS_ADDRESS");
     server_.setProcessEnvironment(environment);
+    environment.insert("PULSE_SERVER", address());
+    speech_.setProcessEnvironment(environment);
+    speech_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    speech_.setStandardOutputFile(QProcess::nullDevice());
     server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     server_.setStandardOutputFile(QProcess::nullDevice());
 }
@@ -50,11 +55,13 @@ PulseServer::PulseServer()
 PulseServer::~PulseServer()
 {
     stop_recording();
-    if (server_.state() != QProcess::NotRunning) {
-        server_.terminate();
-        if (!server_.waitForFinished(10000))
-            server_.kill();
-        server_.waitForFinished(10000);
+    for (QProcess* process : {&speech_, &server_}) {
+        if (process->state() == QProcess::NotRunning)
+            continue;
+        process->terminate();
+        if (!process->waitForFinished(10000))
+            process->kill();
+        process->waitForFinished(10000);
     }
 }
 
@@ -87,6 +94,45 @@ bool PulseServer::start()
     }
     error = "pulseaudio does not answer";
     return false;
+}
+
+QString PulseServer::speech_address() const
+{
+    return "unix_socket:" + folder_.filePath("speech");
+}
+
+bool PulseServer::start_speech()
+{
+    speech_.start("speech-dispatcher", {"--run-single", "--timeout", "0", "--communication-method",
+                                        "unix_socket", "--socket-path", folder_.filePath("speech"),
+                                        "--pid-file", folder_.filePath("speech.pid"),
+                                        "--log-dir", folder_.path()});
+    if (!speech_.waitForStarted(10000)) {
+        error = "speech-dispatcher does not start (scripts/setup --tests installs it): " + speech_.errorString();
+        return false;
+    }
+    const QDeadlineTimer deadline(30000);
+    while (!deadline.hasExpired() && speech_.state() == QProcess::Running) {
+        if (QFile::exists(folder_.filePath("speech")))
+            return true;
+        QThread::msleep(100);
+    }
+    error = "speech-dispatcher does not open its socket";
+    return false;
+}
+
+QString PulseServer::record(const std::function<void()>& act)
+{
+    const QString file = folder_.filePath("recording.wav");
+    QFile::remove(file);
+    if (!start_recording(file))
+        return {};
+    act();
+    const QDeadlineTimer tail(500);
+    while (!tail.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    stop_recording();
+    return file;
 }
 
 bool PulseServer::start_recording(const QString& path)
