@@ -151,7 +151,14 @@ void SpeakNode::on_event(luma_event* event)
     // sentence being spoken short.
     const int message = spd_say(handle, SPD_MESSAGE, text.constData());
     if (message < 0) {
+        // The server went away, and with it the sentences it owed: their events go on now,
+        // and a later event connects again.
         qWarning("Speak: speech-dispatcher did not take the text");
+        connection_.reset();
+        retry_.setRemainingTime(retry_ms);
+        while (!waiting_.empty())
+            ended(waiting_.begin()->first);
+        refresh_page();
         to_parent(event);
         return;
     }

@@ -77,7 +77,7 @@ QByteArray json_text(const QJsonValue& value)
     switch (value.type()) {
     case QJsonValue::String: return value.toString().toUtf8();
     case QJsonValue::Bool: return value.toBool() ? "true" : "false";
-    case QJsonValue::Double: return QByteArray::number(value.toDouble(), 'g', 17);
+    case QJsonValue::Double: return QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
     case QJsonValue::Object: return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
     case QJsonValue::Array: return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
     default: return {};
@@ -103,7 +103,8 @@ void WebRequestNode::name(char* buffer)
         return;
     }
     // Only the host: the rest of an address may carry a credential, and names are on screen.
-    const QByteArray shown = url.host().isEmpty() ? url_ : url.host().toUtf8();
+    const QByteArray shown = url.host().isEmpty() ? QUrl::fromPercentEncoding(masked_url(url)).toUtf8()
+                                                  : url.host().toUtf8();
     luma_tr* text = luma_plugin_tr_arg(host(), "WebRequestNode.Name.%1.%2");
     luma_tr_str(text, methods[size_t(method_)]);
     luma_tr_str(text, shown.constData());

@@ -191,7 +191,7 @@ void TestActionNodes::web_json_fields()
 {
     HttpTestServer server;
     QVERIFY(server.listen());
-    server.answer("/j", {200, R"({"name":"Ann","n":5,"half":0.5,"yes":false,"none":null,"o":{"k":[1,"x"]},"list":[1,2]})"});
+    server.answer("/j", {200, R"({"name":"Ann","n":5,"half":0.5,"tenth":0.1,"yes":false,"none":null,"o":{"k":[1,"x"]},"list":[1,2]})"});
     server.answer("/text", {200, R"({"a":1})", {"Content-Type: text/plain"}});
     server.answer("/array", {200, R"([{"a":1}])"});
     NodeRig rig({{"R", {
@@ -202,7 +202,7 @@ void TestActionNodes::web_json_fields()
     QVERIFY(rig.wait_for([&] { return rig.log.size() == 1; }));
     QCOMPARE(keys_after(rig, "web json "), QStringList({
         "web json half=0.5", "web json list=[1,2]", "web json n=5", "web json name=Ann",
-        "web json none=", "web json o={\"k\":[1,\"x\"]}", "web json yes=false"}));
+        "web json none=", "web json o={\"k\":[1,\"x\"]}", "web json tenth=0.1", "web json yes=false"}));
     // Only a JSON object answer has fields.
     for (const char* path : {"/text", "/array"}) {
         rig.post("R", path, {{"path", path}});
