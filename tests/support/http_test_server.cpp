@@ -69,7 +69,7 @@ void HttpTestServer::accept()
 void HttpTestServer::serve(QTcpSocket* socket, const RecordedRequest& request)
 {
     requests.append(request);
-    if (silent) {
+    if (silent || held.contains(request.url.path())) {
         emit request_received();
         return;
     }
@@ -82,9 +82,14 @@ void HttpTestServer::serve(QTcpSocket* socket, const RecordedRequest& request)
     if (queued.size() > 1)
         queued.removeFirst();
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer->status) + " Status\r\n";
-    for (const QByteArray& line : answer->headers)
+    bool typed = false;
+    for (const QByteArray& line : answer->headers) {
         head += line + "\r\n";
-    head += "Content-Type: application/json\r\nContent-Length: " +
+        typed = typed || line.toLower().startsWith("content-type:");
+    }
+    if (!typed)
+        head += "Content-Type: application/json\r\n";
+    head += "Content-Length: " +
             QByteArray::number(answer->body.size()) + "\r\n\r\n";
     socket->write(head + answer->body);
     emit request_received();

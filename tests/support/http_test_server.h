@@ -2,6 +2,8 @@
 // (the Helix API, the token exchange server, the identity service). It records every request
 // whole and answers each path (or path "?" query, which comes first) with the answers queued
 // for it, in order (the last one stays), or 200 with an empty "data" array. Requests are answered in full and the connection closed.
+// Answers are JSON unless their header lines name another Content-Type. Requests to a held
+// path are recorded and never answered, as a server that hangs.
 //
 // Main thread. Owns its connections. Signals: request_received after each recorded request.
 #pragma once
@@ -52,6 +54,7 @@ public:
     QList<RecordedRequest> requests;
     // Records requests but never answers them (a server that hangs).
     bool silent = false;
+    QStringList held;
 
 signals:
     void request_received();
