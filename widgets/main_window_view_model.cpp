@@ -143,13 +143,16 @@ bool MainWindowViewModel::save_as()
     return true;
 }
 
+QByteArray MainWindowViewModel::project_document() const
+{
+    return project::project_document(project_manager_->project(), &project_manager_->node_managers());
+}
+
 bool MainWindowViewModel::save_to(const QString& path)
 {
     if (!project_manager_)
         return false;
-    const QByteArray document = project::project_document(project_manager_->project(),
-                                                          &project_manager_->node_managers());
-    const QString error = save_project_file(path, document,
+    const QString error = save_project_file(path, project_document(),
                                             app::ConfigManager::instance().save_versions,
                                             !backed_up_);
     if (!error.isNull()) {
@@ -169,6 +172,26 @@ void MainWindowViewModel::quit()
         return;
     quitting_ = true;
     quit_application();
+}
+
+void MainWindowViewModel::end_without_asking()
+{
+    // Once the user agreed to quit, what is unsaved was let go on purpose.
+    if (modified_ && !quitting_ && project_manager_)
+        write_recovery_file();
+    quitting_ = true;
+    quit_application();
+}
+
+void MainWindowViewModel::write_recovery_file() const
+{
+    const QString path = recovery_file_for(linked_file_);
+    const QString error = save_project_file(path, project_document(), 1, false);
+    if (error.isNull())
+        qInfo("Kept the unsaved changes in %s", qUtf8Printable(path));
+    else
+        qWarning("Failed to keep the unsaved changes in %s: %s", qUtf8Printable(path),
+                 qUtf8Printable(error));
 }
 
 bool MainWindowViewModel::unsaved_changes_prompt()

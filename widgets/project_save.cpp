@@ -1,5 +1,7 @@
 #include "project_save.h"
 
+#include "pluginhost/app_paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -89,6 +91,17 @@ QFileInfoList numbered_backups(const QString& path)
     const QString pattern = file.completeBaseName() + QStringLiteral(".[0-9][0-9][0-9].")
                             + file.suffix();
     return file.dir().entryInfoList({pattern}, QDir::Files, QDir::Time);
+}
+
+QString recovery_file_for(const QString& path)
+{
+    if (path.isEmpty())
+        return pluginhost::data_dir() + QStringLiteral("/recovered.luma");
+    const QFileInfo file(path);
+    QString name = file.completeBaseName() + QStringLiteral(".recovered");
+    if (!file.suffix().isEmpty())
+        name += u'.' + file.suffix();
+    return file.dir().filePath(name);
 }
 
 QString temporary_save_name(const QString& path)

@@ -17,6 +17,11 @@ namespace luma::widgets {
 // The first free temporary name for path: path + ".temp", then ".temp1", ".temp2", …
 QString temporary_save_name(const QString& path);
 
+// Where the unsaved changes of the project at path go when the program is ended without
+// asking: "show.recovered.luma" beside "show.luma"; "recovered.luma" in the data folder for a
+// project that has no file. Never a numbered backup's name, nor the project's own.
+QString recovery_file_for(const QString& path);
+
 // The numbered backups of the file at path ("show.001.luma"…), newest first.
 QFileInfoList numbered_backups(const QString& path);
 

@@ -7,6 +7,7 @@
 #include "engine/property_surface.h"
 #include "lui/page.h"
 #include "model/property_collection.h"
+#include "pluginhost/plugin_messages.h"
 #include "support/log_capture.h"
 
 #include <QApplication>
@@ -218,16 +219,24 @@ private slots:
         QVERIFY(squatter.listen(QHostAddress::LocalHost, 0));
         const quint16 port = squatter.serverPort();
         LogCapture log(QtInfoMsg);
+        // The host shows it; no box of the plugin's own, no waiting inside the node's creation.
+        QList<pluginhost::PluginMessage> messages;
+        pluginhost::set_message_presenter([&messages](const pluginhost::PluginMessage& message) {
+            messages << message;
+            return 0u;
+        });
         NodeRig rig(linked_rack(), test::streamdeck_plugin(port));
+        pluginhost::set_message_presenter({});
         QCOMPARE(bridge_lines(log.take()),
                  QStringList({"Stream deck failed to start server: The bound address is already in use"}));
-        QMessageBox* box = nullptr;
-        QVERIFY(NodeRig::wait_for([&] { return (box = shown_message_box()) != nullptr; }));
-        QCOMPARE(box->icon(), QMessageBox::Critical);
-        QCOMPARE(box->windowTitle(), QString());
-        QCOMPARE(box->text(), "The Stream Deck bridge could not start: The bound address is already in use");
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        QVERIFY(NodeRig::wait_for([] { return !shown_message_box(); }));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].plugin, "io.ostrand.streamdeck");
+        QCOMPARE(messages[0].level, LUMA_MESSAGE_ERROR);
+        QCOMPARE(messages[0].title, QString());
+        QCOMPARE(messages[0].text, "The Stream Deck bridge could not start: The bound address is already in use");
+        QCOMPARE(messages[0].buttons, LUMA_BUTTON_OK);
+        QVERIFY(!messages[0].wait);
+        QVERIFY(!shown_message_box());
 
         squatter.close();
         rig.remove_node("R", "k");
