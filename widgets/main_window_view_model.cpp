@@ -25,6 +25,8 @@
 #include <QSettings>
 #include <QUrl>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace luma::widgets {
@@ -254,6 +256,7 @@ void MainWindowViewModel::set_project(engine::ProjectManager* manager, const QSt
 {
     disconnect(rack_removed_);
     disconnect(node_removed_);
+    disconnect(node_saved_state_changed_);
     disconnect(project_destroyed_);
     project_manager_ = manager;
     select_rack({});
@@ -279,6 +282,9 @@ void MainWindowViewModel::set_project(engine::ProjectManager* manager, const QSt
                                     if (id == selected_node_)
                                         select_node({});
                                 });
+        // A plugin's own state (a linked device) is an edit without a command.
+        node_saved_state_changed_ = connect(manager, &engine::ProjectManager::node_saved_state_changed,
+                                            this, [this] { set_modified(true); });
     }
     set_linked_file(linked_file);
     set_modified(false);
@@ -288,7 +294,12 @@ void MainWindowViewModel::set_project(engine::ProjectManager* manager, const QSt
 void MainWindowViewModel::apply_autosave_preferences()
 {
     const app::ConfigManager& config = app::ConfigManager::instance();
-    autosave_.setInterval(std::chrono::minutes(config.autosave_minutes()));
+    // A timer holds an int of milliseconds (24.8 days): longer waits would wrap round, so the
+    // most is the whole minutes that fit. And at least a minute, or it would save on every
+    // pass of the event loop. An active timer starts again with the new interval.
+    constexpr int minute = 60000;
+    constexpr int longest = std::numeric_limits<int>::max() / minute;
+    autosave_.setInterval(std::clamp(config.autosave_minutes(), 1, longest) * minute);
     if (!config.is_autosave_enabled())
         autosave_.stop();
     else if (!autosave_.isActive())

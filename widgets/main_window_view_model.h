@@ -147,6 +147,7 @@ private:
     QMetaObject::Connection project_destroyed_;
     QMetaObject::Connection rack_removed_;
     QMetaObject::Connection node_removed_;
+    QMetaObject::Connection node_saved_state_changed_;
     QString linked_file_;
     bool modified_ = false;
     bool quitting_ = false;

@@ -331,7 +331,7 @@ LUMA_API luma_color lui_color(luma_ui* ui, const char* key, const char* label, l
 LUMA_API const char* lui_hotkey(luma_ui* ui, const char* key, const char* label,
                                 const char* def);
 
-/* ---- Messages ------------------------------------------------------------------------
+/* ---- Messages and changes --------------------------------------------------------------
  * [main-thread] A plugin tells the user something only through the host, which shows it over
  * the main window (or, without one, writes it to the log), so that no box of its own can end
  * or outlive the program. level: one of LUMA_MESSAGE_*; buttons: LUMA_BUTTON_* bits, 0 is OK
@@ -355,6 +355,9 @@ LUMA_API uint32_t luma_plugin_message(luma_plugin* plugin, int32_t level, const 
 /* Shows the message with OK alone and returns at once; safe inside any callback. */
 LUMA_API void luma_plugin_show_message(luma_plugin* plugin, int32_t level, const char* title,
                                        const char* text);
+/* Tells the host that what the node's save callback writes has changed outside its page (a
+ * device linked, a title learnt): the project counts as modified. No undo entry is made. */
+LUMA_API void luma_node_mark_modified(luma_node* node);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,7 @@
 #include "bridge_rig.h"
 
 #include "engine/node_manager.h"
+#include "engine/project_manager.h"
 #include "engine/property_surface.h"
 #include "lui/page.h"
 #include "model/property_collection.h"
@@ -15,6 +16,7 @@
 #include <QMessageBox>
 #include <QNetworkInterface>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -107,6 +109,30 @@ private slots:
         const auto stored = rig.manager("k").snapshot();
         QCOMPARE(stored->find(prefix + "key id")->value().as_string(), "K1");
         QCOMPARE(stored->find(prefix + "key title")->value().as_string(), "Live");
+    }
+
+    void linking_and_titles_from_the_deck_are_edits()
+    {
+        const quint16 port = test::free_port();
+        NodeRig rig({{"R", {{"k", key_kind, {}, {{"p", "test.pass"}}}}}}, test::streamdeck_plugin(port));
+        QSignalSpy edits(&rig.project_manager(), &engine::ProjectManager::node_saved_state_changed);
+        Companion deck(port);
+        QVERIFY(deck.connect_now());
+        click(rig, "k", "Link to a key");
+        QCOMPARE(edits.count(), 0); // waiting for a press is not saved
+        deck.send("activate", "K1", "Scene");
+        QVERIFY(NodeRig::wait_for([&] { return edits.count() == 1; }));
+        QCOMPARE(edits[0][0].toUuid(), rig.id("k"));
+        // A press with the same title changes nothing; a new title does.
+        deck.send("activate", "K1", "Scene");
+        deck.send("set_title", "K1", "Live");
+        QVERIFY(NodeRig::wait_for([&] { return edits.count() == 2; }));
+        deck.send("set_title", "K2", "Other");
+        deck.send("activate", "K1", "Live");
+        QVERIFY(NodeRig::wait_for([&] { return rig.log.size() == 1; }));
+        QCOMPARE(edits.count(), 2);
+        click(rig, "k", "Unlink");
+        QVERIFY(NodeRig::wait_for([&] { return edits.count() == 3; }));
     }
 
     void two_nodes_linking_are_both_linked_by_the_first_press()

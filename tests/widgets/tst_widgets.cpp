@@ -54,6 +54,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <limits>
 
 using namespace luma;
 using test::DialogAnswers;
@@ -184,6 +185,9 @@ private slots:
     void prompt_before_quit();
     void closing_the_window_asks_first();
     void autosave_follows_the_preferences();
+    void a_plugin_state_change_is_an_edit();
+    void autosave_interval_fits_a_timer_data();
+    void autosave_interval_fits_a_timer();
     void minimise_to_tray_only_where_there_is_one_data();
     void minimise_to_tray_only_where_there_is_one();
     void app_actions_count_their_servers();
@@ -580,6 +584,56 @@ void TestWidgets::autosave_follows_the_preferences()
     tick();
     QVERIFY(!shell.model.is_project_modified());
     QCOMPARE(rack_names(read_all(path)).size(), 2);
+}
+
+void TestWidgets::a_plugin_state_change_is_an_edit()
+{
+    Shell shell;
+    const QString path = shell.path("show.luma");
+    shell.add_rack();
+    QVERIFY(shell.model.save_to(path));
+    shell.set_project(path);
+    QVERIFY(!shell.model.is_project_modified());
+    // What a node reports through luma_node_mark_modified (a Stream Deck key linked).
+    emit shell.manager->node_saved_state_changed(QUuid::createUuid());
+    QVERIFY(shell.model.is_project_modified());
+    QVERIFY(shell.window.isWindowModified());
+    QVERIFY(!shell.commands.can_undo());
+    // So quitting asks, and autosave writes it.
+    DialogAnswers answers;
+    answers.then(DialogAnswers::press(QMessageBox::Cancel));
+    shell.model.quit();
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(shell.quit_requests, 0);
+    QMetaObject::invokeMethod(const_cast<QTimer*>(&shell.model.autosave_timer()), "timeout");
+    QVERIFY(!shell.model.is_project_modified());
+}
+
+void TestWidgets::autosave_interval_fits_a_timer_data()
+{
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<int>("interval");
+    // The whole minutes that fit in an int of milliseconds.
+    const int longest = 35791 * 60000;
+    QTest::newRow("the longest that fits") << 35791 << longest;
+    QTest::newRow("one more would wrap to negative") << 35792 << longest;
+    QTest::newRow("twice as much would wrap to 12.7 s") << 71583 << longest;
+    QTest::newRow("the largest preference") << std::numeric_limits<int>::max() << longest;
+    QTest::newRow("zero would save on every pass") << 0 << 60000;
+    QTest::newRow("negative") << -5 << 60000;
+}
+
+void TestWidgets::autosave_interval_fits_a_timer()
+{
+    QFETCH(int, minutes);
+    QFETCH(int, interval);
+    Shell shell;
+    const QTimer& timer = shell.model.autosave_timer();
+    app::ConfigManager::instance().set_autosave_minutes(minutes);
+    QCOMPARE(timer.interval(), interval);
+    QVERIFY(timer.isActive());
+    // Armed again with the new interval.
+    QVERIFY2(timer.remainingTime() > interval - 60000, qPrintable(QString::number(timer.remainingTime())));
 }
 
 void TestWidgets::minimise_to_tray_only_where_there_is_one_data()
