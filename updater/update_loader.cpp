@@ -1,5 +1,6 @@
 #include "update_loader.h"
 
+#include "manifest_trust.h"
 #include "network.h"
 #include "url_policy.h"
 
@@ -7,8 +8,10 @@
 
 namespace luma::updater {
 
-UpdateLoader::UpdateLoader(std::vector<ComponentRecord> records, QObject* parent)
-    : QObject(parent), records_(std::move(records)), loaded_(records_.size(), false)
+UpdateLoader::UpdateLoader(std::vector<ComponentRecord> records, QList<PublicKey> program_keys, QSettings& settings,
+                           QObject* parent)
+    : QObject(parent), records_(std::move(records)), loaded_(records_.size(), false),
+      fetched_(records_.size()), program_keys_(std::move(program_keys)), settings_(settings)
 {
 }
 
@@ -23,38 +26,59 @@ void UpdateLoader::start()
         if (!is_allowed_url(QUrl(record.manifest_url))) {
             qWarning("%s updater: refusing to fetch manifest from %s: only https is allowed",
                      id.constData(), url.constData());
+            fail(i, QStringLiteral("%1: %2").arg(record.manifest_url, url_refusal()));
             continue;
         }
         qInfo("%s updater: fetching manifest from %s", id.constData(), url.constData());
-        QNetworkReply* reply = get(QUrl(record.manifest_url));
         ++outstanding_;
-        connect(reply, &QNetworkReply::finished, this, [this, reply, i, id] {
-            reply->deleteLater();
-            if (reply->error() == QNetworkReply::NoError)
-                received(i, reply->readAll());
-            else
-                qWarning("%s updater: failed to fetch manifest: %s", id.constData(),
-                         qUtf8Printable(reply->errorString()));
-            request_done();
+        fetched_[i].waiting = 2;
+        QNetworkReply* manifest = get(QUrl(record.manifest_url));
+        connect(manifest, &QNetworkReply::finished, this, [this, manifest, i, id] {
+            manifest->deleteLater();
+            if (manifest->error() == QNetworkReply::NoError) {
+                fetched_[i].body = manifest->readAll();
+            } else {
+                const QString failure = failure_of(*manifest);
+                qWarning("%s updater: failed to fetch manifest: %s", id.constData(), qUtf8Printable(failure));
+                fail(i, QStringLiteral("Could not get the manifest: %1").arg(failure));
+                fetched_[i].failed = true;
+            }
+            arrived(i);
+        });
+        // A missing signature is judged with the manifest: it is not signed.
+        QNetworkReply* signature = get(signature_url(QUrl(record.manifest_url)));
+        connect(signature, &QNetworkReply::finished, this, [this, signature, i] {
+            signature->deleteLater();
+            if (signature->error() == QNetworkReply::NoError)
+                fetched_[i].signature = signature->readAll();
+            arrived(i);
         });
     }
     if (outstanding_ == 0)
         emit finished();
 }
 
-void UpdateLoader::received(size_t index, const QByteArray& body)
+void UpdateLoader::arrived(size_t index)
 {
-    ComponentRecord& record = records_[index];
-    if (std::optional<Manifest> manifest = read_manifest(body, record.id)) {
-        record.manifest = std::move(*manifest);
-        loaded_[index] = true;
+    Fetched& fetched = fetched_[index];
+    if (--fetched.waiting > 0)
+        return;
+    QString reason;
+    if (!fetched.failed) {
+        if (accept_manifest(records_[index], fetched.body, fetched.signature, program_keys_, settings_, reason))
+            loaded_[index] = true;
+        else
+            fail(index, reason);
     }
-}
-
-void UpdateLoader::request_done()
-{
+    fetched = {};
     if (--outstanding_ == 0)
         emit finished();
+}
+
+void UpdateLoader::fail(size_t index, const QString& reason)
+{
+    const ComponentRecord& record = records_[index];
+    failures_ << QStringLiteral("%1: %2").arg(record.name.isEmpty() ? record.id : record.name, reason);
 }
 
 std::vector<ComponentRecord> UpdateLoader::take_loaded()
