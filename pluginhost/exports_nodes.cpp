@@ -39,6 +39,12 @@ LUMA_API void luma_node_invalidate_properties(luma_node* node)
         from_handle(node)->request_properties_update();
 }
 
+LUMA_API void luma_node_mark_modified(luma_node* node)
+{
+    if (node)
+        from_handle(node)->report_saved_state_changed();
+}
+
 LUMA_API luma_sink* luma_node_parent_sink(luma_node* node)
 {
     return node ? to_handle(&from_handle(node)->parent_sink()) : nullptr;

@@ -185,11 +185,10 @@ void LumaMainWindow::restore_from_tray()
 
 void LumaMainWindow::closeEvent(QCloseEvent* event)
 {
-    // Quitting closes every window; the user has been asked already.
-    if (model_.is_quitting() || model_.unsaved_changes_prompt())
-        event->accept();
-    else
-        event->ignore();
+    // Closing the window quits the program, asking first; once quitting, it asks no more.
+    if (!model_.is_quitting())
+        model_.quit();
+    event->setAccepted(model_.is_quitting());
 }
 
 void LumaMainWindow::update_progress_changed()

@@ -25,6 +25,8 @@
 #include <QSettings>
 #include <QUrl>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace luma::widgets {
@@ -143,13 +145,16 @@ bool MainWindowViewModel::save_as()
     return true;
 }
 
+QByteArray MainWindowViewModel::project_document() const
+{
+    return project::project_document(project_manager_->project(), &project_manager_->node_managers());
+}
+
 bool MainWindowViewModel::save_to(const QString& path)
 {
     if (!project_manager_)
         return false;
-    const QByteArray document = project::project_document(project_manager_->project(),
-                                                          &project_manager_->node_managers());
-    const QString error = save_project_file(path, document,
+    const QString error = save_project_file(path, project_document(),
                                             app::ConfigManager::instance().save_versions,
                                             !backed_up_);
     if (!error.isNull()) {
@@ -169,6 +174,26 @@ void MainWindowViewModel::quit()
         return;
     quitting_ = true;
     quit_application();
+}
+
+void MainWindowViewModel::end_without_asking()
+{
+    // Once the user agreed to quit, what is unsaved was let go on purpose.
+    if (modified_ && !quitting_ && project_manager_)
+        write_recovery_file();
+    quitting_ = true;
+    quit_application();
+}
+
+void MainWindowViewModel::write_recovery_file() const
+{
+    const QString path = recovery_file_for(linked_file_);
+    const QString error = save_project_file(path, project_document(), 1, false);
+    if (error.isNull())
+        qInfo("Kept the unsaved changes in %s", qUtf8Printable(path));
+    else
+        qWarning("Failed to keep the unsaved changes in %s: %s", qUtf8Printable(path),
+                 qUtf8Printable(error));
 }
 
 bool MainWindowViewModel::unsaved_changes_prompt()
@@ -231,6 +256,7 @@ void MainWindowViewModel::set_project(engine::ProjectManager* manager, const QSt
 {
     disconnect(rack_removed_);
     disconnect(node_removed_);
+    disconnect(node_saved_state_changed_);
     disconnect(project_destroyed_);
     project_manager_ = manager;
     select_rack({});
@@ -256,6 +282,9 @@ void MainWindowViewModel::set_project(engine::ProjectManager* manager, const QSt
                                     if (id == selected_node_)
                                         select_node({});
                                 });
+        // A plugin's own state (a linked device) is an edit without a command.
+        node_saved_state_changed_ = connect(manager, &engine::ProjectManager::node_saved_state_changed,
+                                            this, [this] { set_modified(true); });
     }
     set_linked_file(linked_file);
     set_modified(false);
@@ -265,7 +294,12 @@ void MainWindowViewModel::set_project(engine::ProjectManager* manager, const QSt
 void MainWindowViewModel::apply_autosave_preferences()
 {
     const app::ConfigManager& config = app::ConfigManager::instance();
-    autosave_.setInterval(std::chrono::minutes(config.autosave_minutes()));
+    // A timer holds an int of milliseconds (24.8 days): longer waits would wrap round, so the
+    // most is the whole minutes that fit. And at least a minute, or it would save on every
+    // pass of the event loop. An active timer starts again with the new interval.
+    constexpr int minute = 60000;
+    constexpr int longest = std::numeric_limits<int>::max() / minute;
+    autosave_.setInterval(std::clamp(config.autosave_minutes(), 1, longest) * minute);
     if (!config.is_autosave_enabled())
         autosave_.stop();
     else if (!autosave_.isActive())

@@ -78,6 +78,9 @@ public:
     bool save_as();
     // Asks first; then ends the program (quit_application).
     void quit();
+    // Ends the program at once (a termination signal, the session's end): unsaved changes
+    // are kept in the recovery file, never asked about.
+    void end_without_asking();
     // Set once the user agreed to quit: closing the windows then asks nothing more.
     bool is_quitting() const { return quitting_; }
     // Ends the event loop; tests put a recorder here.
@@ -120,6 +123,8 @@ signals:
     void update_window_changed(QSettings* settings);
 
 private:
+    QByteArray project_document() const;
+    void write_recovery_file() const;
     // The save dialog's answer; empty when cancelled.
     QString ask_save_path() const;
     void set_modified(bool modified);
@@ -142,6 +147,7 @@ private:
     QMetaObject::Connection project_destroyed_;
     QMetaObject::Connection rack_removed_;
     QMetaObject::Connection node_removed_;
+    QMetaObject::Connection node_saved_state_changed_;
     QString linked_file_;
     bool modified_ = false;
     bool quitting_ = false;

@@ -139,8 +139,12 @@ QMenu* RacksPanel::make_context_menu()
     QAction* edit = menu->addAction(tr_text("Action.Edit"), this,
                                     [this, rows] { model_.open_rack(rows.front()); });
     edit->setEnabled(one);
-    QAction* rename = menu->addAction(tr_text("Action.Rename"), this,
-                                      [this] { view_->edit(view_->currentIndex()); });
+    // The selected rack, which after a Ctrl-click deselect need not be the current row.
+    QAction* rename = menu->addAction(tr_text("Action.Rename"), this, [this, rows] {
+        const QModelIndex index = proxy_->mapFromSource(items_->index(rows.front()));
+        view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        view_->edit(index);
+    });
     rename->setEnabled(one);
     menu->addAction(tr_text("Action.Add"), this, &RacksPanel::add_rack);
     menu->addSeparator();

@@ -4,7 +4,6 @@
 
 #include "sdk/plugin.h"
 
-#include <QMessageBox>
 #include <QMetaEnum>
 #include <QWebSocket>
 #include <QWebSocketCorsAuthenticator>
@@ -113,13 +112,10 @@ void ControlServer::Impl::report_listen_failure() const
     luma_tr* text = luma::sdk::tr_arg("CouldNotStartError.%1");
     luma_tr_str(text, error.toUtf8().constData());
     char* message = luma_tr_end(text);
-    // Not modal: the server starts from a node's creation, which must not run a nested
+    // Not waiting: the server starts from a node's creation, which must not run a nested
     // event loop.
-    auto* box = new QMessageBox(QMessageBox::Critical, QString(), QString::fromUtf8(message),
-                                QMessageBox::Ok);
+    luma_plugin_show_message(luma::sdk::handle(), LUMA_MESSAGE_ERROR, "", message);
     luma_string_destroy(message);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->show();
 }
 
 ControlServer::ControlServer(QObject* parent) : QObject(parent), impl_(std::make_unique<Impl>(this))

@@ -91,8 +91,8 @@ void OnKeyPressedNode::save(luma_store* store)
 
 void OnKeyPressedNode::title_changed(const QByteArray& key, const QByteArray& title)
 {
-    if (!key_.isNull() && key == key_)
-        set_title(title);
+    if (!key_.isNull() && key == key_ && set_title(title))
+        mark_modified();
 }
 
 void OnKeyPressedNode::activated(const QByteArray& key, const QByteArray& title)
@@ -101,23 +101,26 @@ void OnKeyPressedNode::activated(const QByteArray& key, const QByteArray& title)
         key_ = key;
         set_title(title);
         set_linking(false);
+        mark_modified();
         return;
     }
     if (key_.isNull() || key != key_)
         return;
-    set_title(title);
+    if (set_title(title))
+        mark_modified();
     fire({{"streamdeck key id", key_}, {"streamdeck key title", title_}});
 }
 
-void OnKeyPressedNode::set_title(const QByteArray& title)
+bool OnKeyPressedNode::set_title(const QByteArray& title)
 {
     // A null title is unknown; one that came from the wire is known, even when empty.
     const QByteArray known = title.isNull() ? QByteArray("") : title;
     if (!title_.isNull() && title_ == known)
-        return;
+        return false;
     title_ = known;
     refresh_name();
     refresh_page();
+    return true;
 }
 
 void OnKeyPressedNode::set_linking(bool linking)
@@ -135,6 +138,7 @@ void OnKeyPressedNode::unlink()
     title_ = QByteArray();
     refresh_name();
     refresh_page();
+    mark_modified();
 }
 
 } // namespace streamdeck

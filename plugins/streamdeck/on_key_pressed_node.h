@@ -30,7 +30,8 @@ private:
     void title_changed(const QByteArray& key, const QByteArray& title);
     void activated(const QByteArray& key, const QByteArray& title);
     // Stores a different title and refreshes name and page; the same one changes nothing.
-    void set_title(const QByteArray& title);
+    // Returns whether it changed.
+    bool set_title(const QByteArray& title);
     void set_linking(bool linking);
     void unlink();
 

@@ -25,6 +25,9 @@
 #include "engine/command_manager.h"
 #include "engine/model_commands.h"
 #include "widgets/main_window_view_model.h"
+#include "widgets/project_save.h"
+#include "model/id_mapper.h"
+#include "project/project_file.h"
 
 #include <QMainWindow>
 #include <QRegularExpression>
@@ -38,6 +41,7 @@
 #include <QThread>
 #include <QStatusBar>
 
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -68,6 +72,13 @@ private slots:
     void log_off_asks_about_unsaved_changes();
     void one_instance_per_data_folder_data();
     void one_instance_per_data_folder();
+    void ending_from_outside_keeps_unsaved_changes_data();
+    void ending_from_outside_keeps_unsaved_changes();
+    void closing_the_last_box_ends_nothing();
+    void plugin_messages_show_over_the_main_window_data();
+    void plugin_messages_show_over_the_main_window();
+    void kept_changes_are_offered_at_the_next_start_data();
+    void kept_changes_are_offered_at_the_next_start();
 };
 
 void TestApp::new_racks_are_named_in_the_application_language()
@@ -643,6 +654,238 @@ void TestApp::one_instance_per_data_folder()
     QVERIFY(third.hand_over());
     QTRY_COMPARE(shown.count(), handed_over ? 2 : 0);
     qunsetenv("XDG_RUNTIME_DIR");
+}
+
+namespace {
+
+// The racks of the project document in path; empty when it does not read as one.
+QStringList racks_in_file(const QString& path)
+{
+    model::Project project;
+    model::IdMapper identity;
+    if (project::read_project(read_all(path), project, identity) != project::read_ok)
+        return {};
+    QStringList names;
+    for (const QUuid& id : project.profile().rack_ids())
+        names << project.rack(id)->name();
+    return names;
+}
+
+// Runs the application's event loop with first queued; returns its exit code, or -1 when it
+// was still running after the guard's limit.
+int run_event_loop(const std::function<void()>& first)
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    guard.start(20000);
+    QTimer::singleShot(0, &guard, first);
+    return QApplication::exec();
+}
+
+QMessageBox* shown_box(const QString& text)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible() && box->text() == text)
+            return box;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TestApp::ending_from_outside_keeps_unsaved_changes_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<bool>("modified");
+    QTest::newRow("signal, window in the notification area") << "signal" << false << true << true;
+    QTest::newRow("signal, window shown, never saved") << "signal" << true << false << true;
+    QTest::newRow("signal, nothing to keep") << "signal" << true << true << false;
+    QTest::newRow("quit request, window in the notification area") << "quit" << false << true << true;
+    QTest::newRow("quit request, window shown, never saved") << "quit" << true << false << true;
+}
+
+void TestApp::ending_from_outside_keeps_unsaved_changes()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, shown);
+    QFETCH(bool, linked);
+    QFETCH(bool, modified);
+    // Only the end may write anything.
+    app::ConfigManager::instance().set_autosave_enabled(false);
+    AppRig rig;
+    const QString path = rig.path("show.luma");
+    write_file(path, valid_project);
+    if (linked)
+        QVERIFY(rig.app->open_project(path));
+    if (modified)
+        rig.app->commands().execute(engine::new_rack_command(rig.app->project(), app::numbered_rack_name));
+    widgets::MainWindowViewModel& model = rig.app->view_model();
+    int quits = 0;
+    model.quit_application = [&quits] {
+        ++quits;
+        QCoreApplication::exit(0);
+    };
+    if (shown)
+        rig.app->main_window().show();
+    // Nobody is there to answer: any question fails the test.
+    test::DialogAnswers answers;
+    test::LogCapture log(QtInfoMsg);
+    QCOMPARE(run_event_loop([way] {
+                 if (way == "signal")
+                     ::raise(SIGTERM);
+                 else
+                     QCoreApplication::quit();
+             }),
+             0);
+    QCOMPARE(quits, 1);
+    QCOMPARE(answers.seen, QStringList());
+    const QString recovery = rig.path(linked ? "show.recovered.luma" : "recovered.luma");
+    if (modified) {
+        QCOMPARE(racks_in_file(recovery).size(), linked ? 2 : 1);
+        QCOMPARE(log.lines.filter("unsaved"), QStringList({"Kept the unsaved changes in " + recovery}));
+    } else {
+        QVERIFY(!QFileInfo::exists(recovery));
+    }
+    // The project's own file is never touched, and the kept file is no numbered backup.
+    QCOMPARE(read_all(path), valid_project);
+    QCOMPARE(widgets::numbered_backups(path), QFileInfoList());
+}
+
+void TestApp::closing_the_last_box_ends_nothing()
+{
+    AppRig rig;
+    rig.app->commands().execute(engine::new_rack_command(rig.app->project(), app::numbered_rack_name));
+    widgets::MainWindowViewModel& model = rig.app->view_model();
+    int quits = 0;
+    model.quit_application = [&quits] { ++quits; };
+    // As minimising to the notification area leaves it.
+    rig.app->main_window().show();
+    rig.app->main_window().hide();
+    auto* own = new QMessageBox(QMessageBox::Warning, "Plugin", "A box of a plugin's own", QMessageBox::Ok);
+    own->setAttribute(Qt::WA_DeleteOnClose);
+    const int code = run_event_loop([&] {
+        own->show();
+        luma_plugin_show_message(nullptr, LUMA_MESSAGE_ERROR, "Host", "Shown through the host");
+        QMessageBox* hosted = shown_box("Shown through the host");
+        QVERIFY(hosted);
+        QCOMPARE(hosted->parentWidget(), &rig.app->main_window());
+        QCOMPARE(hosted->icon(), QMessageBox::Critical);
+        QTest::mouseClick(hosted->button(QMessageBox::Ok), Qt::LeftButton);
+        own->close();
+        // Two passes later: whatever the closes posted has run.
+        QTimer::singleShot(0, [] { QTimer::singleShot(0, [] { QCoreApplication::exit(7); }); });
+    });
+    QCOMPARE(code, 7);
+    QCOMPARE(quits, 0);
+    QVERIFY(model.is_project_modified());
+    QVERIFY(!QFileInfo::exists(rig.path("recovered.luma")));
+}
+
+void TestApp::plugin_messages_show_over_the_main_window_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<uint>("buttons");
+    QTest::addColumn<int>("press");
+    QTest::addColumn<uint>("answer");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("warning, OK or Cancel")
+        << LUMA_MESSAGE_WARNING << uint(LUMA_BUTTON_OK | LUMA_BUTTON_CANCEL) << int(QMessageBox::Cancel)
+        << uint(LUMA_BUTTON_CANCEL) << int(QMessageBox::Warning) << int(QMessageBox::Ok | QMessageBox::Cancel);
+    QTest::newRow("information, yes or no")
+        << LUMA_MESSAGE_INFO << uint(LUMA_BUTTON_YES | LUMA_BUTTON_NO) << int(QMessageBox::Yes)
+        << uint(LUMA_BUTTON_YES) << int(QMessageBox::Information) << int(QMessageBox::Yes | QMessageBox::No);
+    QTest::newRow("no buttons is OK alone")
+        << LUMA_MESSAGE_ERROR << 0u << int(QMessageBox::Ok) << uint(LUMA_BUTTON_OK)
+        << int(QMessageBox::Critical) << int(QMessageBox::Ok);
+    QTest::newRow("unknown level and buttons")
+        << 77 << 0x100u << int(QMessageBox::Ok) << uint(LUMA_BUTTON_OK) << int(QMessageBox::Critical)
+        << int(QMessageBox::Ok);
+}
+
+void TestApp::plugin_messages_show_over_the_main_window()
+{
+    QFETCH(int, level);
+    QFETCH(uint, buttons);
+    QFETCH(int, press);
+    QFETCH(uint, answer);
+    QFETCH(int, icon);
+    QFETCH(int, shown);
+    AppRig rig;
+    test::DialogAnswers answers;
+    QWidget* parent = nullptr;
+    answers.then([&](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        parent = box->parentWidget();
+        QCOMPARE(int(box->icon()), icon);
+        QCOMPARE(int(box->standardButtons()), shown);
+        box->button(QMessageBox::StandardButton(press))->click();
+    });
+    QCOMPARE(luma_plugin_message(nullptr, level, "Twitch", "Link the account again?", buttons), answer);
+    QCOMPARE(answers.seen, QStringList({"Twitch: Link the account again?"}));
+    QCOMPARE(parent, &rig.app->main_window());
+
+    // Without the window, a message is a line in the log, answered at once.
+    rig.app.reset();
+    test::LogCapture log(QtInfoMsg);
+    QCOMPARE(luma_plugin_message(nullptr, level, "Twitch", "Link the account again?", buttons), 0u);
+    luma_plugin_show_message(nullptr, level, nullptr, nullptr);
+    QCOMPARE(log.lines, QStringList({"Message from unknown: Twitch: Link the account again?",
+                                     "Message from unknown: : "}));
+    QCOMPARE(answers.seen.size(), 1);
+}
+
+void TestApp::kept_changes_are_offered_at_the_next_start_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("open, saved project") << true << "open";
+    QTest::newRow("open, never-saved project") << false << "open";
+    QTest::newRow("discard, saved project") << true << "discard";
+    QTest::newRow("discard, never-saved project") << false << "discard";
+    QTest::newRow("closed without an answer") << true << "close";
+}
+
+void TestApp::kept_changes_are_offered_at_the_next_start()
+{
+    QFETCH(bool, linked);
+    QFETCH(QString, answer);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("show.luma");
+    write_file(path, valid_project);
+    std::unique_ptr<test::DialogAnswers> answers;
+    QString recovery;
+    AppRig rig([&](QSettings& settings) {
+        if (linked)
+            settings.setValue("LastOpenPath", path);
+        recovery = linked ? folder.filePath("show.recovered.luma") : pluginhost::data_dir() + "/recovered.luma";
+        write_file(recovery, project_with_rack("Kept"));
+        answers = std::make_unique<test::DialogAnswers>();
+        if (answer == "open")
+            answers->then(test::DialogAnswers::press_text("Open the unsaved changes"));
+        else if (answer == "discard")
+            answers->then(test::DialogAnswers::press_text("Discard them"));
+        else
+            answers->then(test::DialogAnswers::reject());
+    });
+    const QString name = linked ? path : "Untitled project";
+    QCOMPARE(answers->seen, QStringList({"Unsaved changes kept: Lumawell was ended while " + name
+                                         + " had unsaved changes, and kept them. Open them now?"}));
+    widgets::MainWindowViewModel& model = rig.app->view_model();
+    QCOMPARE(model.linked_project_file(), linked ? path : QString());
+    if (answer == "open") {
+        QCOMPARE(rack_names(*rig.app), QStringList({"Kept"}));
+        QVERIFY(model.is_project_modified());
+    } else {
+        QCOMPARE(rack_names(*rig.app), linked ? QStringList({"Show"}) : QStringList());
+        QVERIFY(!model.is_project_modified());
+    }
+    // Gone once the user decided; kept while nobody did.
+    QCOMPARE(QFileInfo::exists(recovery), answer == "close");
+    QCOMPARE(read_all(path), valid_project);
 }
 
 QTEST_MAIN(TestApp)

@@ -5,9 +5,11 @@
 #include "package_opener.h"
 
 #include "engine/node_manager.h"
+#include "engine/project_manager.h"
 #include "engine/property_surface.h"
 #include "lui/page.h"
 #include "model/property_collection.h"
+#include "pluginhost/plugin_messages.h"
 #include "support/log_capture.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QMessageBox>
 #include <QNetworkInterface>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -131,6 +134,30 @@ private slots:
         const auto stored = rig.manager("k").snapshot();
         QCOMPARE(stored->find(prefix + "key id")->value().as_string(), "K1");
         QCOMPARE(stored->find(prefix + "key title")->value().as_string(), "Live");
+    }
+
+    void linking_and_titles_from_the_deck_are_edits()
+    {
+        const quint16 port = test::free_port();
+        NodeRig rig({{"R", {{"k", key_kind, {}, {{"p", "test.pass"}}}}}}, test::streamdeck_plugin(port));
+        QSignalSpy edits(&rig.project_manager(), &engine::ProjectManager::node_saved_state_changed);
+        Companion deck(port);
+        QVERIFY(deck.connect_now());
+        click(rig, "k", "Link to a key");
+        QCOMPARE(edits.count(), 0); // waiting for a press is not saved
+        deck.send("activate", "K1", "Scene");
+        QVERIFY(NodeRig::wait_for([&] { return edits.count() == 1; }));
+        QCOMPARE(edits[0][0].toUuid(), rig.id("k"));
+        // A press with the same title changes nothing; a new title does.
+        deck.send("activate", "K1", "Scene");
+        deck.send("set_title", "K1", "Live");
+        QVERIFY(NodeRig::wait_for([&] { return edits.count() == 2; }));
+        deck.send("set_title", "K2", "Other");
+        deck.send("activate", "K1", "Live");
+        QVERIFY(NodeRig::wait_for([&] { return rig.log.size() == 1; }));
+        QCOMPARE(edits.count(), 2);
+        click(rig, "k", "Unlink");
+        QVERIFY(NodeRig::wait_for([&] { return edits.count() == 3; }));
     }
 
     void two_nodes_linking_are_both_linked_by_the_first_press()
@@ -345,16 +372,24 @@ private slots:
         QVERIFY(squatter.listen(QHostAddress::LocalHost, 0));
         const quint16 port = squatter.serverPort();
         LogCapture log(QtInfoMsg);
+        // The host shows it; no box of the plugin's own, no waiting inside the node's creation.
+        QList<pluginhost::PluginMessage> messages;
+        pluginhost::set_message_presenter([&messages](const pluginhost::PluginMessage& message) {
+            messages << message;
+            return 0u;
+        });
         NodeRig rig(linked_rack(), test::streamdeck_plugin(port));
+        pluginhost::set_message_presenter({});
         QCOMPARE(bridge_lines(log.take()),
                  QStringList({"Stream deck failed to start server: The bound address is already in use"}));
-        QMessageBox* box = nullptr;
-        QVERIFY(NodeRig::wait_for([&] { return (box = shown_message_box()) != nullptr; }));
-        QCOMPARE(box->icon(), QMessageBox::Critical);
-        QCOMPARE(box->windowTitle(), QString());
-        QCOMPARE(box->text(), "The Stream Deck bridge could not start: The bound address is already in use");
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        QVERIFY(NodeRig::wait_for([] { return !shown_message_box(); }));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].plugin, "io.ostrand.streamdeck");
+        QCOMPARE(messages[0].level, LUMA_MESSAGE_ERROR);
+        QCOMPARE(messages[0].title, QString());
+        QCOMPARE(messages[0].text, "The Stream Deck bridge could not start: The bound address is already in use");
+        QCOMPARE(messages[0].buttons, LUMA_BUTTON_OK);
+        QVERIFY(!messages[0].wait);
+        QVERIFY(!shown_message_box());
 
         squatter.close();
         rig.remove_node("R", "k");

@@ -395,6 +395,29 @@ void TestPanels::add_rack_starts_renaming_even_under_a_filter()
     QCOMPARE(editor->text(), "Rack 1");
 }
 
+void TestPanels::rename_edits_the_selected_rack_after_a_deselect()
+{
+    Rig rig;
+    for (const char* name : {"Alpha", "Beta", "Gamma"})
+        rig.add_rack(name);
+    widgets::RacksPanel panel(rig.racks);
+    panel.show();
+    QWidget* rows = panel.view().viewport();
+    const auto row_centre = [&](int row) {
+        return panel.view().visualRect(panel.proxy().index(row, 0)).center();
+    };
+    QTest::mouseClick(rows, Qt::LeftButton, {}, row_centre(0));
+    QTest::mouseClick(rows, Qt::LeftButton, Qt::ControlModifier, row_centre(2));
+    // Ctrl-clicking Gamma again deselects it; it stays the current row.
+    QTest::mouseClick(rows, Qt::LeftButton, Qt::ControlModifier, row_centre(2));
+    QCOMPARE(panel.selected_rows(), QList<int>({0}));
+    std::unique_ptr<QMenu> menu(panel.make_context_menu());
+    entry(*menu, "&Rename")->trigger();
+    auto* editor = rows->findChild<QLineEdit*>();
+    QVERIFY(editor && editor->isVisible());
+    QCOMPARE(editor->text(), "Alpha");
+}
+
 void TestPanels::rack_tree_follows_edits_and_undo()
 {
     Rig rig;

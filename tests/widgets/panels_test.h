@@ -14,6 +14,7 @@ private slots:
     void racks_menu_enabling_data();
     void racks_menu_enabling();
     void add_rack_starts_renaming_even_under_a_filter();
+    void rename_edits_the_selected_rack_after_a_deselect();
     void rack_tree_follows_edits_and_undo();
     void paste_nodes_data();
     void paste_nodes();

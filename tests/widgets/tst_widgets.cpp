@@ -54,6 +54,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <limits>
 
 using namespace luma;
 using test::DialogAnswers;
@@ -175,6 +176,8 @@ private slots:
     void save_shortcut_of_a_new_project_saves_as();
     void backups_on_first_save_data();
     void backups_on_first_save();
+    void backups_for_any_file_name_data();
+    void backups_for_any_file_name();
     void an_existing_temp_file_is_left_alone();
     void failed_save_keeps_the_file();
     void undo_after_save_marks_modified();
@@ -182,6 +185,9 @@ private slots:
     void prompt_before_quit();
     void closing_the_window_asks_first();
     void autosave_follows_the_preferences();
+    void a_plugin_state_change_is_an_edit();
+    void autosave_interval_fits_a_timer_data();
+    void autosave_interval_fits_a_timer();
     void minimise_to_tray_only_where_there_is_one_data();
     void minimise_to_tray_only_where_there_is_one();
     void app_actions_count_their_servers();
@@ -346,6 +352,79 @@ void TestWidgets::backups_on_first_save()
     QCOMPARE(QDir(shell.dir.path()).entryList({"*.temp*"}), QStringList());
 }
 
+void TestWidgets::backups_for_any_file_name_data()
+{
+    QTest::addColumn<QString>("name");
+    // Files beside it that are not its backups, and a name that something else holds.
+    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<QString>("in_the_way");
+    // After four runs that each open and save once: each backup as "number: racks in it".
+    QTest::addColumn<QStringList>("backups");
+    const QStringList plain{"001: 3", "002: 1", "003: 2"};
+    QTest::newRow("brackets") << "Show [Main].luma" << QStringList{"Show M.001.luma", "Show a.002.luma"} << "" << plain;
+    QTest::newRow("asterisk") << "Show *.luma" << QStringList{"Show live.001.luma"} << "" << plain;
+    QTest::newRow("question mark") << "Show ?.luma" << QStringList{"Show 1.001.luma"} << "" << plain;
+    QTest::newRow("leading dot") << ".show.luma" << QStringList{"show.001.luma"} << "" << plain;
+    QTest::newRow("spaces") << "my big show.luma" << QStringList{"my big show.luma.001"} << "" << plain;
+    QTest::newRow("case twin beside it")
+        << "show.luma" << QStringList{"SHOW.luma", "SHOW.001.luma", "SHOW.002.luma", "Show.003.luma", "show.001.LUMA"}
+        << "" << plain;
+    QTest::newRow("a folder holds the first number")
+        << "show.luma" << QStringList{} << "show.001.luma" << QStringList{"002: 3", "003: 1", "004: 2"};
+    QTest::newRow("a dangling link holds the first number")
+        << "show.luma" << QStringList{} << "link:show.001.luma" << QStringList{"002: 3", "003: 1", "004: 2"};
+}
+
+void TestWidgets::backups_for_any_file_name()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, others);
+    QFETCH(QString, in_the_way);
+    QFETCH(QStringList, backups);
+    Shell shell;
+    app::ConfigManager::instance().save_versions = 3;
+    const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+    for (const QString& other : others)
+        write_file(shell.path(other), "not a backup of it", start.addSecs(-60));
+    if (in_the_way.startsWith("link:"))
+        QVERIFY(QFile::link(shell.path("nowhere"), shell.path(in_the_way.mid(5))));
+    else if (!in_the_way.isEmpty())
+        QVERIFY(QDir().mkpath(shell.path(in_the_way)));
+    const QString path = shell.path(name);
+    write_file(path, project::project_document(model::Project()), start);
+    // Four runs, each opening the project, adding a rack and saving once; each a minute later.
+    for (int run = 1; run <= 4; ++run) {
+        shell.set_project(path);
+        shell.add_rack();
+        QVERIFY(shell.model.save_to(path));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadWrite));
+        QVERIFY(saved.setFileTime(start.addSecs(60 * run), QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(rack_names(read_all(path)).size(), 4);
+    QStringList found;
+    for (const QFileInfo& backup : widgets::numbered_backups(path)) {
+        const QString number = backup.fileName().mid(QFileInfo(path).completeBaseName().size() + 1, 3);
+        found << number + ": " + QString::number(rack_names(read_all(backup.filePath())).size());
+    }
+    found.sort();
+    QCOMPARE(found, backups);
+    for (const QString& other : others)
+        QCOMPARE(read_all(shell.path(other)), "not a backup of it");
+    QStringList expected_files = others;
+    expected_files << name;
+    for (const QString& backup : backups)
+        expected_files << QFileInfo(path).completeBaseName() + "." + backup.left(3) + ".luma";
+    if (!in_the_way.isEmpty())
+        expected_files << in_the_way.mid(in_the_way.startsWith("link:") ? 5 : 0);
+    expected_files.sort();
+    QStringList files = QDir(shell.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                         | QDir::NoDotAndDotDot);
+    files.removeAll("settings.ini");
+    files.sort();
+    QCOMPARE(files, expected_files);
+}
+
 void TestWidgets::an_existing_temp_file_is_left_alone()
 {
     Shell shell;
@@ -505,6 +584,56 @@ void TestWidgets::autosave_follows_the_preferences()
     tick();
     QVERIFY(!shell.model.is_project_modified());
     QCOMPARE(rack_names(read_all(path)).size(), 2);
+}
+
+void TestWidgets::a_plugin_state_change_is_an_edit()
+{
+    Shell shell;
+    const QString path = shell.path("show.luma");
+    shell.add_rack();
+    QVERIFY(shell.model.save_to(path));
+    shell.set_project(path);
+    QVERIFY(!shell.model.is_project_modified());
+    // What a node reports through luma_node_mark_modified (a Stream Deck key linked).
+    emit shell.manager->node_saved_state_changed(QUuid::createUuid());
+    QVERIFY(shell.model.is_project_modified());
+    QVERIFY(shell.window.isWindowModified());
+    QVERIFY(!shell.commands.can_undo());
+    // So quitting asks, and autosave writes it.
+    DialogAnswers answers;
+    answers.then(DialogAnswers::press(QMessageBox::Cancel));
+    shell.model.quit();
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(shell.quit_requests, 0);
+    QMetaObject::invokeMethod(const_cast<QTimer*>(&shell.model.autosave_timer()), "timeout");
+    QVERIFY(!shell.model.is_project_modified());
+}
+
+void TestWidgets::autosave_interval_fits_a_timer_data()
+{
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<int>("interval");
+    // The whole minutes that fit in an int of milliseconds.
+    const int longest = 35791 * 60000;
+    QTest::newRow("the longest that fits") << 35791 << longest;
+    QTest::newRow("one more would wrap to negative") << 35792 << longest;
+    QTest::newRow("twice as much would wrap to 12.7 s") << 71583 << longest;
+    QTest::newRow("the largest preference") << std::numeric_limits<int>::max() << longest;
+    QTest::newRow("zero would save on every pass") << 0 << 60000;
+    QTest::newRow("negative") << -5 << 60000;
+}
+
+void TestWidgets::autosave_interval_fits_a_timer()
+{
+    QFETCH(int, minutes);
+    QFETCH(int, interval);
+    Shell shell;
+    const QTimer& timer = shell.model.autosave_timer();
+    app::ConfigManager::instance().set_autosave_minutes(minutes);
+    QCOMPARE(timer.interval(), interval);
+    QVERIFY(timer.isActive());
+    // Armed again with the new interval.
+    QVERIFY2(timer.remainingTime() > interval - 60000, qPrintable(QString::number(timer.remainingTime())));
 }
 
 void TestWidgets::minimise_to_tray_only_where_there_is_one_data()
