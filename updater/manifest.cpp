@@ -113,7 +113,7 @@ QVersionNumber parse_version(const QString& text)
     return end == text.size() ? version : QVersionNumber();
 }
 
-std::optional<Manifest> read_manifest(const QByteArray& body, const QString& component_id)
+std::optional<Manifest> read_manifest(const QByteArray& body, const QString& component_id, QString* refusal_out)
 {
     const QByteArray id = component_id.toUtf8();
     QJsonParseError error;
@@ -121,11 +121,15 @@ std::optional<Manifest> read_manifest(const QByteArray& body, const QString& com
     if (error.error != QJsonParseError::NoError) {
         qWarning("%s updater: failed to parse manifest: %s", id.constData(),
                  qUtf8Printable(error.errorString()));
+        if (refusal_out)
+            *refusal_out = error.errorString();
         return {};
     }
     Manifest manifest;
     if (Refusal refusal = read_document(document.object(), manifest)) {
         qWarning("%s updater: failed to validate manifest: %s", id.constData(), qUtf8Printable(*refusal));
+        if (refusal_out)
+            *refusal_out = *refusal;
         return {};
     }
     return manifest;

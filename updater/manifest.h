@@ -30,8 +30,10 @@ struct Manifest {
 };
 
 // Reads body as the update manifest of component_id. The first rule it breaks is logged as a
-// warning ("<id> updater: failed to ...") and the whole manifest is refused.
-std::optional<Manifest> read_manifest(const QByteArray& body, const QString& component_id);
+// warning ("<id> updater: failed to ...") and the whole manifest is refused; refusal_out, when
+// given, receives that rule's text.
+std::optional<Manifest> read_manifest(const QByteArray& body, const QString& component_id,
+                                      QString* refusal_out = nullptr);
 
 // A whole dotted version number ("1.2.0"); null for anything else ("1.2-beta", "", "x").
 QVersionNumber parse_version(const QString& text);

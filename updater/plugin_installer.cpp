@@ -1,5 +1,6 @@
 #include "plugin_installer.h"
 
+#include "fetch_failure.h"
 #include "network.h"
 #include "url_policy.h"
 
@@ -20,7 +21,7 @@ void PluginInstaller::start(const QByteArray& url_text)
     if (!is_allowed_url(url)) {
         qWarning("plugin installer: refusing to fetch manifest from %s: only https is allowed",
                  url_text.constData());
-        emit failed();
+        emit failed(refused_address_text());
         return;
     }
     qInfo("plugin installer: fetching manifest from %s", url_text.constData());
@@ -31,7 +32,7 @@ void PluginInstaller::start(const QByteArray& url_text)
         if (reply->error() != QNetworkReply::NoError) {
             qWarning("plugin installer: could not get manifest from %s: %s", url_text.constData(),
                      qUtf8Printable(reply->errorString()));
-            emit failed();
+            emit failed(fetch_failure_text(reply->error(), reply->url(), reply->errorString()));
             return;
         }
         received(reply->readAll());
@@ -45,7 +46,7 @@ void PluginInstaller::received(const QByteArray& body)
     QString refusal;
     if (error.error != QJsonParseError::NoError) {
         qWarning("plugin installer: failed to parse manifest: %s", qUtf8Printable(error.errorString()));
-        emit failed();
+        emit failed(invalid_manifest_text(error.errorString()));
         return;
     }
     if (!root.contains(QLatin1String("formatVersion")))
@@ -59,7 +60,7 @@ void PluginInstaller::received(const QByteArray& body)
         refusal = QStringLiteral("displayName is missing");
     if (!refusal.isEmpty()) {
         qWarning("plugin installer: failed to validate manifest: %s", qUtf8Printable(refusal));
-        emit failed();
+        emit failed(invalid_manifest_text(refusal));
         return;
     }
     record_.id = root.value(QLatin1String("id")).toString();

@@ -2,7 +2,8 @@
 // of a plugin to install: fetches and checks the manifest, then the plugin's icon. Main
 // thread. One use per object.
 // Signals: ready when the record is complete (take it with take_record); failed after a
-// refused URL, a network failure or an invalid manifest (each logged).
+// refused URL, a network failure or an invalid manifest (each logged), with the reason in
+// the user's words.
 #pragma once
 
 #include "component_record.h"
@@ -25,7 +26,7 @@ public:
 
 signals:
     void ready();
-    void failed();
+    void failed(const QString& reason);
 
 private:
     void received(const QByteArray& body);

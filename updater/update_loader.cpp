@@ -1,5 +1,6 @@
 #include "update_loader.h"
 
+#include "fetch_failure.h"
 #include "network.h"
 #include "url_policy.h"
 
@@ -23,6 +24,7 @@ void UpdateLoader::start()
         if (!is_allowed_url(QUrl(record.manifest_url))) {
             qWarning("%s updater: refusing to fetch manifest from %s: only https is allowed",
                      id.constData(), url.constData());
+            fail(i, refused_address_text());
             continue;
         }
         qInfo("%s updater: fetching manifest from %s", id.constData(), url.constData());
@@ -30,11 +32,13 @@ void UpdateLoader::start()
         ++outstanding_;
         connect(reply, &QNetworkReply::finished, this, [this, reply, i, id] {
             reply->deleteLater();
-            if (reply->error() == QNetworkReply::NoError)
+            if (reply->error() == QNetworkReply::NoError) {
                 received(i, reply->readAll());
-            else
+            } else {
                 qWarning("%s updater: failed to fetch manifest: %s", id.constData(),
                          qUtf8Printable(reply->errorString()));
+                fail(i, fetch_failure_text(reply->error(), reply->url(), reply->errorString()));
+            }
             request_done();
         });
     }
@@ -45,10 +49,18 @@ void UpdateLoader::start()
 void UpdateLoader::received(size_t index, const QByteArray& body)
 {
     ComponentRecord& record = records_[index];
-    if (std::optional<Manifest> manifest = read_manifest(body, record.id)) {
+    QString refusal;
+    if (std::optional<Manifest> manifest = read_manifest(body, record.id, &refusal)) {
         record.manifest = std::move(*manifest);
         loaded_[index] = true;
+    } else {
+        fail(index, invalid_manifest_text(refusal));
     }
+}
+
+void UpdateLoader::fail(size_t index, const QString& reason)
+{
+    failures_ << records_[index].name + QStringLiteral(": ") + reason;
 }
 
 void UpdateLoader::request_done()

@@ -6,6 +6,7 @@
 #include "component_record.h"
 
 #include <QObject>
+#include <QStringList>
 
 namespace luma::updater {
 
@@ -18,16 +19,21 @@ public:
     int outstanding() const { return outstanding_; }
     // The records whose manifest arrived and was valid, in the order given.
     std::vector<ComponentRecord> take_loaded();
+    // Why each other manifest was not had, one line per component in the user's words
+    // ("<name>: <reason>").
+    QStringList failures() const { return failures_; }
 
 signals:
     void finished();
 
 private:
     void received(size_t index, const QByteArray& body);
+    void fail(size_t index, const QString& reason);
     void request_done();
 
     std::vector<ComponentRecord> records_;
     std::vector<bool> loaded_;
+    QStringList failures_;
     int outstanding_ = 0;
 };
 

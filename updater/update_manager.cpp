@@ -51,6 +51,10 @@ void UpdateManager::load(std::vector<ComponentRecord> records)
 void UpdateManager::loaded()
 {
     graph_ = prepare_graph(loader_->take_loaded(), read_ignored_versions(settings_));
+    // Only a check that offers nothing tells why a manifest was missing; with updates to
+    // offer, the window shows what there is.
+    if (graph_.empty())
+        set_failure(loader_->failures().join('\n'));
     loader_.release()->deleteLater();
     set_state(graph_.empty() ? idle : updates_available);
 }
@@ -85,8 +89,9 @@ void UpdateManager::install_plugin(const QByteArray& url)
     loader_.reset();
     set_state(checking_shown);
     installer_ = std::make_unique<PluginInstaller>();
-    connect(installer_.get(), &PluginInstaller::failed, this, [this] {
+    connect(installer_.get(), &PluginInstaller::failed, this, [this](const QString& reason) {
         installer_.release()->deleteLater();
+        set_failure(reason);
         set_state(idle);
         emit install_plugin_errored();
     });

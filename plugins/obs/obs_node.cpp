@@ -1,5 +1,6 @@
 #include "obs_node.h"
 
+#include "connection_text.h"
 #include "plugin_state.h"
 
 namespace obs {
@@ -19,6 +20,7 @@ ObsNode::ObsNode(luma_node* node, const luma::sdk::Kind& kind)
     QObject::connect(obs, &ObsModel::sources_changed, &receiver_, refresh);
     QObject::connect(&client(), &SocketClient::state_changed, &receiver_, refresh);
     QObject::connect(&client(), &SocketClient::closed_by_obs_changed, &receiver_, refresh);
+    QObject::connect(&client(), &SocketClient::failure_changed, &receiver_, refresh);
 }
 
 void ObsNode::status_line(luma_ui* ui) const
@@ -27,9 +29,11 @@ void ObsNode::status_line(luma_ui* ui) const
     case SocketClient::NoUrl:
         lui_label(ui, nullptr, tr("Status.NoUrl"));
         break;
-    case SocketClient::Connecting:
-        lui_label(ui, nullptr, tr("Status.SocketConnecting"));
+    case SocketClient::Connecting: {
+        const QByteArray unreachable = unreachable_line(client());
+        lui_label(ui, nullptr, unreachable.isEmpty() ? tr("Status.SocketConnecting") : unreachable.constData());
         break;
+    }
     case SocketClient::NeedsPassword:
     case SocketClient::Identifying:
         lui_label(ui, nullptr, tr("Status.NeedsAuthentication"));

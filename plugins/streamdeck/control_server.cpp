@@ -6,6 +6,7 @@
 
 #include <QMessageBox>
 #include <QMetaEnum>
+#include <QSet>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -20,7 +21,8 @@ public:
     ~Impl();
 
     void accept_connections();
-    void receive(const QString& text) const;
+    void receive(const QString& text);
+    void learn(const QByteArray& key);
     void drop(QWebSocket* socket);
     void report_listen_failure() const;
 
@@ -28,6 +30,7 @@ public:
     QWebSocketServer server{QString(), QWebSocketServer::NonSecureMode};
     // Connected clients; a client that disconnects is let go.
     std::vector<std::unique_ptr<QWebSocket>> clients;
+    QSet<QByteArray> keys;
 };
 
 ControlServer::Impl::~Impl()
@@ -53,17 +56,28 @@ void ControlServer::Impl::accept_connections()
                      qint64(bytes.size()));
         });
         QObject::connect(socket, &QWebSocket::disconnected, owner, [this, socket] { drop(socket); });
+        emit owner->companion_changed();
     }
 }
 
-void ControlServer::Impl::receive(const QString& text) const
+void ControlServer::Impl::learn(const QByteArray& key)
+{
+    if (keys.contains(key))
+        return;
+    keys.insert(key);
+    emit owner->companion_changed();
+}
+
+void ControlServer::Impl::receive(const QString& text)
 {
     const WireMessage message = parse_wire_message(text.toUtf8());
     switch (message.status) {
     case WireMessage::set_title:
+        learn(message.key);
         emit owner->received_title_changed(message.key, message.title);
         break;
     case WireMessage::activate:
+        learn(message.key);
         emit owner->received_activate(message.key, message.title);
         break;
     case WireMessage::not_an_object:
@@ -92,6 +106,7 @@ void ControlServer::Impl::drop(QWebSocket* socket)
     // Not from inside the socket's own signal: the event loop deletes it.
     it->release()->deleteLater();
     clients.erase(it);
+    emit owner->companion_changed();
 }
 
 void ControlServer::Impl::report_listen_failure() const
@@ -137,6 +152,16 @@ bool ControlServer::listen(quint16 port)
     qInfo("Stream deck server is listening on %s:%i",
           qUtf8Printable(impl_->server.serverAddress().toString()), int(impl_->server.serverPort()));
     return true;
+}
+
+int ControlServer::client_count() const
+{
+    return int(impl_->clients.size());
+}
+
+int ControlServer::known_key_count() const
+{
+    return int(impl_->keys.size());
 }
 
 bool ControlServer::is_listening() const

@@ -15,6 +15,14 @@
 #include "updater/resolve.h"
 #include "updater/update_manager.h"
 #include "updater/update_window.h"
+#include "updater/fetch_failure.h"
+#include "engine/command_manager.h"
+#include "engine/node_registry.h"
+#include "support/dialog_answers.h"
+#include "widgets/main_window.h"
+#include "widgets/main_window_view_model.h"
+#include <QMenuBar>
+#include <QTcpServer>
 #include "pluginhost/host_plugin.h"
 
 #include <QApplication>
@@ -33,6 +41,7 @@
 #include <QTest>
 
 using namespace luma;
+using test::DialogAnswers;
 
 namespace {
 
@@ -84,6 +93,10 @@ private slots:
     void plugin_install_replaces_an_installed_record();
     void plugin_install_failures_return_to_idle_data();
     void plugin_install_failures_return_to_idle();
+    void fetch_failures_in_words_data();
+    void fetch_failures_in_words();
+    void the_window_says_why_nothing_was_offered_data();
+    void the_window_says_why_nothing_was_offered();
     void a_user_chooses_accepts_and_gets_the_update();
 };
 
@@ -583,6 +596,124 @@ void TestUpdater::plugin_install_failures_return_to_idle()
     QCOMPARE(changed.size(), 2);
     QCOMPARE(log.lines.size(), 1);
     QVERIFY2(log.lines[0].startsWith(warning.arg(url)), qPrintable(log.lines[0]));
+}
+
+void TestUpdater::fetch_failures_in_words_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("refused") << int(QNetworkReply::ConnectionRefusedError) << "https://127.0.0.1:4999/m.json"
+                             << "Could not connect to 127.0.0.1:4999: connection refused.";
+    QTest::newRow("refused, default port") << int(QNetworkReply::ConnectionRefusedError)
+                                           << "https://updates.example/m.json"
+                                           << "Could not connect to updates.example: connection refused.";
+    QTest::newRow("no such host") << int(QNetworkReply::HostNotFoundError) << "https://updates.invalid/m.json"
+                                  << "Host updates.invalid not found.";
+    QTest::newRow("transfer time-out") << int(QNetworkReply::OperationCanceledError)
+                                       << "https://updates.example:8443/m.json"
+                                       << "updates.example:8443 did not answer in time.";
+    QTest::newRow("other") << int(QNetworkReply::ContentNotFoundError) << "https://updates.example/m.json"
+                           << "Could not get https://updates.example/m.json: Qt's words";
+}
+
+void TestUpdater::fetch_failures_in_words()
+{
+    QFETCH(int, error);
+    QFETCH(QString, url);
+    QFETCH(QString, text);
+    pluginhost::set_app_paths_for_testing(SHIPPED_DIR, QDir::tempPath());
+    const auto texts = pluginhost::make_host_plugin({}, {});
+    QCOMPARE(updater::fetch_failure_text(QNetworkReply::NetworkError(error), QUrl(url), "Qt's words"), text);
+}
+
+void TestUpdater::the_window_says_why_nothing_was_offered_data()
+{
+    // A plugin's manifest to install ("install:"), or the update address of an installed one
+    // checked from the menu ("check:"); what the server at /m.json answers; what the window
+    // says. "<closed>" is an address on a port nothing listens on, "<server>" the test server.
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("seen");
+    const QString not_installed = "Install Plugin: The plugin was not installed.\n\n";
+    const QString check_failed = "Update check failed: Lumawell could not check for updates.\n\nP: ";
+    QTest::newRow("install a bare word") << "install:my-plugin" << QByteArray()
+                                         << not_installed + "Only https addresses are allowed.";
+    QTest::newRow("install from plain http") << "install:http://plugins.invalid/plugin.json" << QByteArray()
+                                             << not_installed + "Only https addresses are allowed.";
+    QTest::newRow("install from a refusing server") << "install:<closed>" << QByteArray()
+                                                    << not_installed + "Could not connect to <port>: connection refused.";
+    QTest::newRow("install an invalid manifest") << "install:<server>" << QByteArray("{}")
+                                                 << not_installed + "The manifest is not valid: formatVersion is missing";
+    QTest::newRow("check a refusing server") << "check:<closed>" << QByteArray()
+                                             << check_failed + "Could not connect to <port>: connection refused.";
+    QTest::newRow("check an invalid manifest") << "check:<server>" << QByteArray("{\"formatVersion\":2}")
+                                               << check_failed + "The manifest is not valid: formatVersion 2 is not supported";
+    QTest::newRow("check plain http") << "check:http://updates.invalid/m.json" << QByteArray()
+                                      << check_failed + "Only https addresses are allowed.";
+    // Truly nothing new keeps the plain answer.
+    QJsonObject entry = test::manifest_entry("1.0");
+    QTest::newRow("check finds nothing new") << "check:<server>" << json(manifest({entry}))
+                                             << "Checking for updates...: Lumawell and its plugins are up to date.";
+}
+
+void TestUpdater::the_window_says_why_nothing_was_offered()
+{
+    QFETCH(QString, action);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, seen);
+    test::HttpServer server;
+    server.serve("/m.json", body);
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString closed_port = "127.0.0.1:" + QString::number(closed.serverPort());
+    closed.close();
+    QString url = action.section(':', 1);
+    url.replace("<closed>", "http://" + closed_port + "/m.json").replace("<server>", server.url("/m.json"));
+    seen.replace("<port>", closed_port);
+
+    QTemporaryDir dir;
+    pluginhost::set_app_paths_for_testing(SHIPPED_DIR, dir.path());
+    const auto texts = pluginhost::make_host_plugin({}, {});
+    pluginhost::PluginList plugins;
+    if (action.startsWith("check:")) {
+        auto plugin = std::make_unique<pluginhost::Plugin>("p", dir.filePath("p"));
+        engine::PluginInfo info;
+        info.id = "p";
+        info.name = "P";
+        info.version = QVersionNumber(1, 0);
+        info.update_url = url;
+        plugin->accept(std::move(info), {});
+        plugins.add(std::move(plugin));
+    }
+    QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+    updater::UpdateManager updates(plugins, settings);
+    engine::NodeRegistry registry;
+    engine::CommandManager commands;
+    widgets::MainWindowViewModel model(commands, plugins, registry, updates, settings);
+    widgets::LumaMainWindow window(model);
+    const auto entry = [&window](const QString& text) -> QAction* {
+        for (QAction* menu : window.menuBar()->actions()) {
+            for (QAction* item : menu->menu()->actions()) {
+                if (item->text() == text)
+                    return item;
+            }
+        }
+        return nullptr;
+    };
+
+    DialogAnswers answers;
+    if (action.startsWith("install:")) {
+        answers.then(DialogAnswers::enter_text(url));
+        answers.then(DialogAnswers::press(QMessageBox::Ok));
+        entry("&Install Plugin...")->trigger();
+    } else {
+        answers.then(DialogAnswers::press(QMessageBox::Ok));
+        entry("Check for &Updates...")->trigger();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(answers.unused(), size_t(0), 20000);
+    QCOMPARE(answers.seen.last(), seen);
+    QCOMPARE(updates.state(), updater::UpdateManager::idle);
 }
 
 void TestUpdater::a_user_chooses_accepts_and_gets_the_update()
