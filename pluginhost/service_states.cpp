@@ -16,8 +16,6 @@ ServiceStates& ServiceStates::instance()
 
 void ServiceStates::report(Service service)
 {
-    if (service.state < hidden || service.state > failed)
-        service.state = failed;
     const auto same = [&service](const Service& known) {
         return known.plugin_id == service.plugin_id && known.id == service.id;
     };
@@ -52,9 +50,12 @@ LUMA_API void luma_plugin_set_service_state(luma_plugin* plugin, const char* ser
     using luma::pluginhost::ServiceStates;
     if (!plugin || !service)
         return;
+    // A state this host does not know is shown as a failure.
+    const auto known = state >= ServiceStates::hidden && state <= ServiceStates::failed
+                           ? ServiceStates::State(state) : ServiceStates::failed;
     ServiceStates::instance().report(
         {luma::pluginhost::from_handle(plugin)->info.id, QByteArray(service),
-         QString::fromUtf8(name ? name : service), ServiceStates::State(state),
+         QString::fromUtf8(name ? name : service), known,
          QString::fromUtf8(reason ? reason : "")});
 }
 

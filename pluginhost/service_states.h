@@ -30,7 +30,7 @@ public:
 
     // The shown services in the order they were first reported.
     const std::vector<Service>& services() const { return services_; }
-    // Records a report; a hidden service leaves the list, an unknown state counts as failed.
+    // Records a report; a hidden service leaves the list.
     void report(Service service);
     // Drops every service of a plugin that goes.
     void forget(const QString& plugin_id);

@@ -42,6 +42,8 @@ RackPanel::RackPanel(RackPanelViewModel& model, QWidget* parent)
     add_->setText(tr_text("Action.AddNode"));
     add_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     add_->setPopupMode(QToolButton::InstantPopup);
+    // Room for the menu arrow beside the text rather than over it.
+    add_->setStyleSheet(QStringLiteral("QToolButton { padding-right: 14px; }"));
     add_->setMenu(add_node_menu(tr_text("Action.AddNode"), [this](const QString& kind) {
         // After the last selected node, where the user is working; else at the end.
         const QList<QUuid> nodes = selected_nodes();

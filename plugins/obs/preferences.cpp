@@ -42,13 +42,15 @@ const char* state_text(int state)
     }
 }
 
-// The status bar's OBS indicator, from the shared client; none while no client exists.
+// The status bar's OBS indicator, from the shared client. Without a node that uses OBS it
+// shows only a working connection: a user without OBS is not warned every start.
 void report_status()
 {
     const obs::SocketClient* client = clients().client();
+    const bool nodes_use_it = clients().use_count() > (plugin_state().address_user ? 1 : 0);
     int state = LUMA_SERVICE_CONNECTING;
     QByteArray reason;
-    if (!client) {
+    if (!client || (!nodes_use_it && client->state() != obs::SocketClient::Identified)) {
         state = LUMA_SERVICE_HIDDEN;
     } else if (client->is_closed_by_obs()) {
         state = LUMA_SERVICE_FAILED;

@@ -65,10 +65,9 @@ void SocketClient::Impl::connect_socket()
     // Qt 6.4 names this signal error(). A refused connection (code 0) is OBS not running,
     // which the reconnect loop meets every two seconds: not worth a warning each time.
     connect(s, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            [this, s](QAbstractSocket::SocketError error) {
+            [s](QAbstractSocket::SocketError error) {
                 if (error != QAbstractSocket::ConnectionRefusedError)
                     qWarning("OBS socket error: %s (%i)", qUtf8Printable(s->errorString()), int(error));
-                set_failure(int(error), s->errorString());
             });
     s->open(QUrl(QString::fromUtf8("ws://" + url)));
 }
@@ -248,6 +247,10 @@ void SocketClient::Impl::on_disconnected()
         !reason.isEmpty())
         qWarning("OBS socket closed by OBS: %i %s", code, qUtf8Printable(reason));
     authentication_required = false;
+    // An attempt that never reached OBS tells why (the socket's error is known by now, its
+    // signal may not have come).
+    if (state == Connecting && socket->error() != QAbstractSocket::UnknownSocketError)
+        set_failure(int(socket->error()), socket->errorString());
     // What went out on this connection will never be answered; queued requests wait for the
     // next one.
     QSet<QString> queued;

@@ -765,7 +765,7 @@ void TestPanels::history_tells_what_happened_to_an_event()
     // A node that lets the event go says that it passed nothing on; an event without values
     // dropped by the disabled rack reads as a sentence.
     panel.clear_history_button().click();
-    QCOMPARE(shown_lines(), QStringList());
+    QTRY_COMPARE(shown_lines(), QStringList({"no time: Nothing recorded yet. Fire the rack to see its events here."}));
     rig.rack.add_node({}, "io.test.drop");
     event = luma_event_create();
     luma_event_set(event, "property", "1");

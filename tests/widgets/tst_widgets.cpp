@@ -1013,6 +1013,7 @@ void TestWidgets::add_node_widget_by_keys_and_mouse()
 
 void TestWidgets::searchable_combo_box_filters_and_chooses()
 {
+    const auto texts = pluginhost::make_host_plugin({}, {});
     widgets::SearchableComboBox box;
     box.set_items({"Apple", "Banana", "Cherry", "Blueberry"});
     box.show();
