@@ -161,7 +161,8 @@ void PreferencesWindow::fit_first_page()
                  page.height() + layout()->itemAt(1)->sizeHint().height() + 24);
     if (const QScreen* shown_on = screen())
         wanted = wanted.boundedTo(shown_on->availableSize());
-    resize(wanted.expandedTo(QSize(640, 420)));
+    // Never smaller than the General page needs, whichever page opens first.
+    resize(wanted.expandedTo(QSize(700, 560)));
 }
 
 PreferencesWindow::~PreferencesWindow()
