@@ -1,6 +1,8 @@
 #include "app.h"
 
 #include "config_manager.h"
+#include "logging.h"
+#include "remote_preferences.h"
 #include "session_end.h"
 #include "startup_marker.h"
 
@@ -11,6 +13,7 @@
 #include "model/project.h"
 #include "pluginhost/app_paths.h"
 #include "project/project_file.h"
+#include "remote/server.h"
 #include "updater/handoff.h"
 #include "updater/update_manager.h"
 #include "widgets/main_window.h"
@@ -87,9 +90,11 @@ App::App(engine::NodeRegistry& registry, const pluginhost::PluginList& plugins,
          const QString& settings_path, QObject* parent)
     : QObject(parent), settings_(settings_path, QSettings::IniFormat), registry_(registry),
       commands_(std::make_unique<engine::CommandManager>()),
-      updates_(std::make_unique<updater::UpdateManager>(plugins, settings_))
+      updates_(std::make_unique<updater::UpdateManager>(plugins, settings_)),
+      remote_(std::make_unique<remote::Server>())
 {
     setObjectName(QStringLiteral("App"));
+    start_remote();
     view_model_ = std::make_unique<widgets::MainWindowViewModel>(*commands_, plugins, registry,
                                                                  *updates_, settings_);
     window_ = std::make_unique<widgets::LumaMainWindow>(*view_model_);
@@ -100,7 +105,8 @@ App::App(engine::NodeRegistry& registry, const pluginhost::PluginList& plugins,
     // Once the loop runs, so that the first paint does not wait for it: first what the last
     // update hand-off left, then the background check.
     QTimer::singleShot(0, this, [this] {
-        updater::clean_up_handoff(pluginhost::data_dir());
+        if (const QString update = updater::clean_up_handoff(pluginhost::data_dir()); !update.isEmpty())
+            window_->statusBar()->showMessage(update);
         if (ConfigManager::instance().check_for_updates
             && updates_->state() == widgets::UpdateManager::idle)
             updates_->check(widgets::UpdateManager::checking_in_background);
@@ -129,11 +135,27 @@ App::App(engine::NodeRegistry& registry, const pluginhost::PluginList& plugins,
 
 App::~App()
 {
+    set_log_listener({});
+    remote_.reset();
     // The window and the view model go before the project they show.
     window_.reset();
     view_model_.reset();
     project_manager_.reset();
     project_.reset();
+}
+
+void App::start_remote()
+{
+    const ConfigManager& config = ConfigManager::instance();
+    connect(&config, &ConfigManager::remote_changed, remote_.get(),
+            [this, &config] { remote_->configure(config.remote()); });
+    connect(remote_.get(), &remote::Server::state_changed, this,
+            [this] { show_remote_state(*remote_); });
+    remote_->configure(config.remote());
+    show_remote_state(*remote_);
+    set_log_listener([server = remote_.get()](QtMsgType type, const QString& text) {
+        server->publish_log(type, text);
+    });
 }
 
 void App::reopen_last_project()
@@ -209,6 +231,7 @@ void App::new_project()
 
 void App::set_project(std::unique_ptr<model::Project> project, const QString& path)
 {
+    remote_->set_project(nullptr);
     commands_->clear();
     // The old instances go first: a node may hold something only one instance can (a port,
     // a device).
@@ -218,6 +241,7 @@ void App::set_project(std::unique_ptr<model::Project> project, const QString& pa
     // Every node builds its page at once: that is how its instance learns its settings.
     lui::attach_node_pages(*project_manager_);
     view_model_->set_project(project_manager_.get(), path);
+    remote_->set_project(project_manager_.get());
 }
 
 void App::remember_selection(const char* key, const QUuid& id)

@@ -1,6 +1,6 @@
 // App: the running program once the plugins are ready: the settings, the undo history, the
 // update manager, the open project with its managers, the main window's view model and the
-// main window. Main thread. One instance, made after the plugins are initialised and
+// main window, and the remote-control server. Main thread. One instance, made after the plugins are initialised and
 // destroyed right after the event loop returns; owns all of the above and replaces the
 // project and its manager as a pair.
 #pragma once
@@ -22,6 +22,10 @@ class Project;
 
 namespace luma::pluginhost {
 class PluginList;
+}
+
+namespace luma::remote {
+class Server;
 }
 
 namespace luma::widgets {
@@ -50,6 +54,8 @@ public:
     engine::ProjectManager& project_manager() const { return *project_manager_; }
     engine::CommandManager& commands() const { return *commands_; }
     QSettings& settings() { return settings_; }
+    // The remote-control server, kept in step with the preferences and the open project.
+    remote::Server& remote() const { return *remote_; }
 
     // Replaces the project with the one in path, or shows why it cannot (offering the newest
     // numbered backup of an invalid file); false when the project stayed.
@@ -63,6 +69,7 @@ public:
 private:
     void set_project(std::unique_ptr<model::Project> project, const QString& path);
     void reopen_last_project();
+    void start_remote();
     // Opens the backup's contents linked to path, marked modified; false when it failed.
     bool open_backup(const QString& path, const QString& backup);
     void remember_selection(const char* key, const QUuid& id);
@@ -75,6 +82,7 @@ private:
     std::unique_ptr<engine::ProjectManager> project_manager_;
     std::unique_ptr<widgets::MainWindowViewModel> view_model_;
     std::unique_ptr<widgets::LumaMainWindow> window_;
+    std::unique_ptr<remote::Server> remote_;
 };
 
 } // namespace luma::app

@@ -1,6 +1,7 @@
 #include "app_preferences.h"
 
 #include "config_manager.h"
+#include "remote_preferences.h"
 
 #include "locale/locale_list.h"
 #include "lui/generate_context.h"
@@ -107,6 +108,8 @@ void build(luma_ui* ui)
     lui_int(ui, "inputgapms", tr("PreferencesWindow.InputGap"), 50, 0, 1000);
     lui_label(ui, nullptr, tr("PreferencesWindow.InputGapDescription"));
     lui_end_group(ui);
+
+    build_remote_preferences(ui);
 }
 
 void migrate_load(luma_store* store)
@@ -161,6 +164,7 @@ void confirm(luma_store* store)
         nodes::set_poll_interval(config.input_poll_ms);
     if (luma_store_has_int(store, "inputgapms"))
         nodes::set_send_gap(config.input_gap_ms);
+    confirm_remote_preferences(store);
 }
 
 } // namespace

@@ -24,4 +24,12 @@ void ConfigManager::set_autosave_minutes(int32_t minutes)
     emit autosave_minutes_changed();
 }
 
+void ConfigManager::set_remote(const remote::Settings& settings)
+{
+    if (settings == remote_)
+        return;
+    remote_ = settings;
+    emit remote_changed();
+}
+
 } // namespace luma::app

@@ -16,6 +16,7 @@ struct Log {
     QFile file;
     QString path;
     QtMessageHandler previous = nullptr;
+    std::function<void(QtMsgType, const QString&)> listener;
 };
 
 Log& log()
@@ -35,6 +36,8 @@ void handle_message(QtMsgType type, const QMessageLogContext& context, const QSt
             state.file.write(line);
             state.file.flush();
         }
+        if (state.listener)
+            state.listener(type, text);
     }
     if (state.previous)
         state.previous(type, context, text);
@@ -76,6 +79,13 @@ void stop_logging()
     state.previous = nullptr;
     state.file.close();
     state.path.clear();
+}
+
+void set_log_listener(std::function<void(QtMsgType, const QString&)> listener)
+{
+    Log& state = log();
+    const QMutexLocker lock(&state.mutex);
+    state.listener = std::move(listener);
 }
 
 QString current_log_path()

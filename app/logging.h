@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace luma::app {
 
 inline constexpr const char* message_pattern =
@@ -15,6 +17,9 @@ inline constexpr const char* message_pattern =
 void setup_logging(const QString& logs_dir);
 // Restores the previous handler and closes the file (tests and shut-down).
 void stop_logging();
+// Hands every message but debug to listener as well, from the thread that logs it, until
+// another listener (or none) is set.
+void set_log_listener(std::function<void(QtMsgType, const QString&)> listener);
 // The path of this run's log file ("" before set-up).
 QString current_log_path();
 

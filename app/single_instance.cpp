@@ -1,8 +1,11 @@
 #include "single_instance.h"
 
+#include "remote/server.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -12,8 +15,21 @@ namespace {
 
 constexpr int wait_ms = 2000;
 const QByteArray show_request = "show\n";
+const QByteArray request_prefix = "request ";
 
-QString socket_path_for(const QString& data_dir)
+QByteArray answer_line(const QJsonObject& answer)
+{
+    return QJsonDocument(answer).toJson(QJsonDocument::Compact) + '\n';
+}
+
+QJsonObject failure(const char* code, const QString& message)
+{
+    return {{"ok", false}, {"error", QJsonObject{{"code", code}, {"message", message}}}};
+}
+
+} // namespace
+
+QString SingleInstance::socket_path_for(const QString& data_dir)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     // Hashed: socket paths are short, data folder paths need not be.
@@ -22,8 +38,6 @@ QString socket_path_for(const QString& data_dir)
     const QString folder = runtime.isEmpty() ? data_dir : runtime;
     return folder + QStringLiteral("/lumawell-") + QString::fromLatin1(key);
 }
-
-} // namespace
 
 SingleInstance::SingleInstance(const QString& data_dir, QObject* parent)
     : QObject(parent), path_(socket_path_for(data_dir))
@@ -62,15 +76,41 @@ void SingleInstance::listen()
     connect(server_.get(), &QLocalServer::newConnection, this, &SingleInstance::accept);
 }
 
+void SingleInstance::serve(remote::Server& server)
+{
+    connect(this, &SingleInstance::request_received, &server,
+            [&server](const QJsonObject& request, QJsonObject& answer) {
+                answer = remote::reply_fields(server.run(request.value(u"type").toString(),
+                                                         request.value(u"data").toObject()));
+            });
+}
+
+QJsonObject SingleInstance::answer(const QByteArray& line)
+{
+    const QJsonDocument request = QJsonDocument::fromJson(line);
+    if (!request.isObject())
+        return failure("InvalidJson", QStringLiteral("the request is not a JSON object"));
+    QJsonObject answer;
+    emit request_received(request.object(), answer);
+    // Nobody to answer: the program is still starting or already ending.
+    return answer.isEmpty() ? failure("NoProject", QStringLiteral("Lumawell is not ready"))
+                            : answer;
+}
+
 void SingleInstance::accept()
 {
     while (QLocalSocket* other = server_->nextPendingConnection()) {
         connect(other, &QLocalSocket::disconnected, other, &QObject::deleteLater);
         connect(other, &QLocalSocket::readyRead, this, [this, other] {
             while (other->canReadLine()) {
-                if (other->readLine() == show_request)
+                const QByteArray line = other->readLine();
+                if (line == show_request)
                     emit show_requested();
+                else if (line.startsWith(request_prefix))
+                    other->write(answer_line(answer(line.mid(request_prefix.size()))));
             }
+            if (other->bytesAvailable() > max_line)
+                other->abort();
         });
     }
 }

@@ -3,6 +3,7 @@
 #include "app.h"
 #include "app_preferences.h"
 #include "drop_indicator_style.h"
+#include "fire_command.h"
 #include "logging.h"
 #include "quit_signals.h"
 #include "single_instance.h"
@@ -53,6 +54,12 @@ int run(int argc, char** argv)
     QCoreApplication::setOrganizationDomain(QStringLiteral("lumawell.invalid"));
     QCoreApplication::setApplicationName(QStringLiteral("Lumawell"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMA_VERSION));
+    // A client of the running instance: no display, no log of its own, no listening.
+    if (argc > 1 && qstrcmp(argv[1], "--fire") == 0) {
+        const QCoreApplication client(argc, argv);
+        return fire_command(SingleInstance::socket_path_for(pluginhost::data_dir()),
+                            QCoreApplication::arguments().mid(2));
+    }
     const bool secured = pluginhost::secure_data_dir();
     setup_logging(pluginhost::data_dir() + QStringLiteral("/logs"));
     if (!secured)
@@ -100,6 +107,7 @@ int run(int argc, char** argv)
         qInfo("Another start asked to show the window; it is %s",
               window.isVisible() && !window.isMinimized() ? "shown" : "still hidden");
     });
+    instance.serve(app->remote());
     const int exit_code = QApplication::exec();
 
     app->save_window_state();

@@ -1,14 +1,17 @@
-// Fetching one payload into a file, accepted only when its size and SHA-256 are the ones the
-// manifest named. Main thread; waits in a local event loop.
+// Fetching one payload into a file, accepted only when the file on disk has the size and
+// SHA-256 the manifest named. Main thread; waits in a local event loop, within limits.
 #pragma once
 
-#include "plan.h"
+#include "limits.h"
+
+#include "updater/plan.h"
 
 class QNetworkAccessManager;
 
 namespace luma::updatehost {
 
 // Fetches step's URL into path. On failure says why in error and removes what was written.
-bool download(QNetworkAccessManager& network, const Step& step, const QString& path, QString& error);
+bool download(QNetworkAccessManager& network, const updater::Step& step, const QString& path, const Limits& limits,
+              QString& error);
 
 } // namespace luma::updatehost

@@ -1,6 +1,8 @@
 #include "extract.h"
 
-#include "plan.h"
+#include "link_guard.h"
+
+#include "updater/plan.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,26 +19,32 @@ namespace {
 using Reader = std::unique_ptr<archive, decltype(&archive_read_free)>;
 using Writer = std::unique_ptr<archive, decltype(&archive_write_free)>;
 
-// Whether a link named name with target target (as stored) stays inside the folder.
-bool link_stays_inside(const QString& name, const QString& target)
-{
-    if (target.startsWith('/'))
-        return false;
-    const QString resolved = QDir::cleanPath(QFileInfo(QStringLiteral("/root/") + name).path() + '/' + target);
-    return resolved == QLatin1String("/root") || resolved.startsWith(QLatin1String("/root/"));
-}
-
-QString entry_problem(archive_entry* entry)
+QString entry_problem(archive_entry* entry, Links& links)
 {
     const QString name = QString::fromUtf8(archive_entry_pathname_utf8(entry) ? archive_entry_pathname_utf8(entry)
                                                                                : archive_entry_pathname(entry));
-    if (name.isEmpty() || !is_inside(name))
+    if (name.isEmpty() || !updater::is_inside(name))
         return QStringLiteral("entry %1 would land outside the destination").arg(name);
-    if (const char* hard = archive_entry_hardlink(entry); hard && !is_inside(QString::fromUtf8(hard)))
-        return QStringLiteral("hard link %1 points outside the destination").arg(name);
-    if (const char* soft = archive_entry_symlink(entry); soft && !link_stays_inside(name, QString::fromUtf8(soft)))
-        return QStringLiteral("link %1 points outside the destination").arg(name);
-    return {};
+    if (const char* hard = archive_entry_hardlink(entry)) {
+        if (!updater::is_inside(QString::fromUtf8(hard)))
+            return QStringLiteral("hard link %1 points outside the destination").arg(name);
+        return {};
+    }
+    switch (archive_entry_filetype(entry)) {
+    case AE_IFREG:
+    case AE_IFDIR:
+        return {};
+    case AE_IFLNK: {
+        const QString target = QString::fromUtf8(archive_entry_symlink(entry));
+        if (!link_stays_inside(name, target, links))
+            return QStringLiteral("link %1 points outside the destination").arg(name);
+        links.insert(QDir::cleanPath(name), target);
+        return {};
+    }
+    default:
+        // Devices, pipes and sockets are not what an update installs.
+        return QStringLiteral("entry %1 is not a file, folder or link").arg(name);
+    }
 }
 
 } // namespace
@@ -58,6 +66,7 @@ bool extract_archive(const QString& archive_path, const QString& folder, QString
                                                      | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
     QDir().mkpath(folder);
     archive_entry* entry = nullptr;
+    Links links;
     for (;;) {
         const int result = archive_read_next_header(reader.get(), &entry);
         if (result == ARCHIVE_EOF)
@@ -66,7 +75,7 @@ bool extract_archive(const QString& archive_path, const QString& folder, QString
             error = QString::fromUtf8(archive_error_string(reader.get()));
             return false;
         }
-        error = entry_problem(entry);
+        error = entry_problem(entry, links);
         if (!error.isEmpty())
             return false;
         const QByteArray target = QFile::encodeName(folder + '/' + QString::fromUtf8(archive_entry_pathname(entry)));
@@ -93,7 +102,10 @@ bool extract_archive(const QString& archive_path, const QString& folder, QString
             error = QString::fromUtf8(archive_error_string(reader.get()));
             return false;
         }
-        archive_write_finish_entry(writer.get());
+        if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK) {
+            error = QString::fromUtf8(archive_error_string(writer.get()));
+            return false;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "manifest.h"
+#include "signature.h"
 
 #include <QIcon>
 
@@ -16,6 +17,9 @@ struct ComponentRecord {
     QString manifest_url;
     QIcon icon;
     Manifest manifest; // empty until the manifest was read
+    QByteArray signed_manifest; // the manifest's exact bytes, once its signature was checked
+    QByteArray signature;       // base64, as served
+    PublicKey signing_key;      // the key that signed it
 
     // The fragment of the manifest URL, or else the first method (by name) of the last entry.
     QString required_method() const;

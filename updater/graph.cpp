@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <iterator>
 
 namespace luma::updater {
 
@@ -63,12 +64,15 @@ Graph make_graph(std::vector<ComponentRecord> records, const IgnoredVersions& ig
     return graph;
 }
 
-Graph prepare_graph(std::vector<ComponentRecord> records, const IgnoredVersions& ignored)
+Graph prepare_graph(std::vector<ComponentRecord> records, const IgnoredVersions& ignored, Graph* staying)
 {
     QElapsedTimer timer;
     timer.start();
     Graph graph = make_graph(std::move(records), ignored);
     resolve(graph);
+    const auto stays = [](const GraphNode& node) { return node.status == NodeStatus::stays; };
+    if (staying)
+        std::copy_if(graph.begin(), graph.end(), std::back_inserter(*staying), stays);
     std::erase_if(graph, [](const GraphNode& node) { return node.status != NodeStatus::will_update; });
     qInfo("Perf updater: prepared graph for %i component(s) in %ims", int(graph.size()),
           int(timer.elapsed()));

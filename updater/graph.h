@@ -31,8 +31,10 @@ using IgnoredVersions = QMap<QString, QVersionNumber>;
 // components are logged at debug level.
 Graph make_graph(std::vector<ComponentRecord> records, const IgnoredVersions& ignored);
 
-// make_graph, resolve, and keep only the nodes that will update; logs how long it took.
-Graph prepare_graph(std::vector<ComponentRecord> records, const IgnoredVersions& ignored);
+// make_graph, resolve, and keep only the nodes that will update; logs how long it took. The
+// nodes that stay at their installed version go to staying when given: what they provide
+// still counts when the user changes the choice (resolve_beside).
+Graph prepare_graph(std::vector<ComponentRecord> records, const IgnoredVersions& ignored, Graph* staying = nullptr);
 
 // Whether a node of graph will update and was not skipped.
 bool has_updates(const Graph& graph);

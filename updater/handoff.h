@@ -25,14 +25,18 @@ struct HandoffPaths {
 HandoffPaths default_handoff_paths();
 
 // The JSON the update host reads: "returnTo", "returnToName" and one component per node that
-// will update and was not skipped.
+// will update and was not skipped (with its "id", the "version" it installs, and the file
+// names of its signed "manifest" and "signature" with the "publicKey" that signed it).
 QJsonObject make_updater_manifest(const Graph& graph, const QString& return_to);
 
-// Writes the updater manifest, copies the host program beside it, leaves the clean-up record
-// and starts the copy detached. 0 on success; 1 after a failure, which is logged.
-int install_updates(const Graph& graph, const HandoffPaths& paths);
+// Writes the updater manifest and the signed manifests its steps come from, copies the host
+// program beside them, leaves the clean-up record and starts the copy detached, telling it the
+// program_keys the updater trusted. 0 on success; 1 after a failure, which is logged.
+int install_updates(const Graph& graph, const HandoffPaths& paths, const QList<PublicKey>& program_keys = {});
 
-// Removes what the last hand-off left, as "update.json" in data_dir lists it.
-void clean_up_handoff(const QString& data_dir);
+// Removes what the last hand-off left, as "update.json" in data_dir lists it, and returns
+// what the update host reported as one status-bar line (logged too): what was installed, or
+// why nothing was. Empty when there was no hand-off.
+QString clean_up_handoff(const QString& data_dir);
 
 } // namespace luma::updater

@@ -1,5 +1,7 @@
 #include "manifest.h"
 
+#include "plan.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -76,6 +78,10 @@ Refusal read_entry(const QJsonObject& object, int index, ManifestEntry& entry)
             if (Refusal refusal = check_step(steps[j].toObject(), step_where))
                 return refusal;
         }
+        // What the update host would refuse is refused here, before the user accepts it.
+        QString problem;
+        if (!read_steps(steps, QUrl(), problem))
+            return QStringLiteral("%1.methods.%2%3").arg(where, it.key(), problem);
         entry.methods.insert(it.key(), steps);
     }
     return {};
@@ -89,6 +95,10 @@ Refusal read_document(const QJsonObject& root, Manifest& manifest)
     manifest.format_version = format.toInt();
     if (manifest.format_version != 1)
         return QStringLiteral("formatVersion %1 is not supported").arg(manifest.format_version);
+    // Read here, judged by the loader: a manifest read on its own (a test, a fuzzer) needs none.
+    manifest.expires = QDateTime::fromString(root.value(QLatin1String("expires")).toString(), Qt::ISODateWithMs);
+    if (root.value(QLatin1String("sequence")).isDouble())
+        manifest.sequence = root.value(QLatin1String("sequence")).toInteger(-1);
     const QJsonValue entries = root.value(QLatin1String("entries"));
     if (!entries.isArray())
         return QStringLiteral("entries is missing");
@@ -113,7 +123,7 @@ QVersionNumber parse_version(const QString& text)
     return end == text.size() ? version : QVersionNumber();
 }
 
-std::optional<Manifest> read_manifest(const QByteArray& body, const QString& component_id, QString* refusal_out)
+std::optional<Manifest> read_manifest(const QByteArray& body, const QString& component_id, QString* reason)
 {
     const QByteArray id = component_id.toUtf8();
     QJsonParseError error;
@@ -121,15 +131,15 @@ std::optional<Manifest> read_manifest(const QByteArray& body, const QString& com
     if (error.error != QJsonParseError::NoError) {
         qWarning("%s updater: failed to parse manifest: %s", id.constData(),
                  qUtf8Printable(error.errorString()));
-        if (refusal_out)
-            *refusal_out = error.errorString();
+        if (reason)
+            *reason = QStringLiteral("The manifest is not valid: %1").arg(error.errorString());
         return {};
     }
     Manifest manifest;
     if (Refusal refusal = read_document(document.object(), manifest)) {
         qWarning("%s updater: failed to validate manifest: %s", id.constData(), qUtf8Printable(*refusal));
-        if (refusal_out)
-            *refusal_out = *refusal;
+        if (reason)
+            *reason = QStringLiteral("The manifest is not valid: %1").arg(*refusal);
         return {};
     }
     return manifest;

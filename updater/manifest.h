@@ -27,13 +27,14 @@ struct ManifestEntry {
 struct Manifest {
     int format_version = 0;
     std::vector<ManifestEntry> entries;
+    QDateTime expires;  // "expires": invalid when missing or unreadable
+    qint64 sequence = -1; // "sequence": -1 when missing
 };
 
 // Reads body as the update manifest of component_id. The first rule it breaks is logged as a
-// warning ("<id> updater: failed to ...") and the whole manifest is refused; refusal_out, when
-// given, receives that rule's text.
-std::optional<Manifest> read_manifest(const QByteArray& body, const QString& component_id,
-                                      QString* refusal_out = nullptr);
+// warning ("<id> updater: failed to ...") and, in words for the user, put in reason when
+// given; the whole manifest is refused.
+std::optional<Manifest> read_manifest(const QByteArray& body, const QString& component_id, QString* reason = nullptr);
 
 // A whole dotted version number ("1.2.0"); null for anything else ("1.2-beta", "", "x").
 QVersionNumber parse_version(const QString& text);

@@ -1,5 +1,7 @@
 #include "network.h"
 
+#include "url_policy.h"
+
 #include "app/user_agent.h"
 
 #include <QCoreApplication>
@@ -18,7 +20,7 @@ QNetworkAccessManager& network()
 
 QNetworkReply* get(const QUrl& url)
 {
-    return network().get(app::prepare_request(url));
+    return policed_get(network(), app::prepare_request(url), default_stall_ms);
 }
 
 } // namespace luma::updater

@@ -9,7 +9,7 @@ class QUrl;
 namespace luma::updater {
 
 QNetworkAccessManager& network();
-// A GET of url carrying the program's User-Agent.
+// A GET of url carrying the program's User-Agent, under the address policy (url_policy.h).
 QNetworkReply* get(const QUrl& url);
 
 } // namespace luma::updater

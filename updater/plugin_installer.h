@@ -1,9 +1,10 @@
 // PluginInstaller: turns a plugin manifest URL typed by the user into the component record
-// of a plugin to install: fetches and checks the manifest, then the plugin's icon. Main
+// of a plugin to install: fetches the manifest with its signature, checks that the key it
+// names signed it, checks the rest, then fetches the plugin's icon. Main
 // thread. One use per object.
-// Signals: ready when the record is complete (take it with take_record); failed after a
-// refused URL, a network failure or an invalid manifest (each logged), with the reason in
-// the user's words.
+// Signals: ready when the record is complete (take it with take_record); failed(reason) after
+// a refused URL, a network failure, an unsigned or invalid manifest or a plugin that comes with a
+// read-only installation (each logged; reason is in words for the user).
 #pragma once
 
 #include "component_record.h"
@@ -29,7 +30,7 @@ signals:
     void failed(const QString& reason);
 
 private:
-    void received(const QByteArray& body);
+    void received(const QByteArray& body, const QByteArray& signature);
     void fetch_icon(const QUrl& url);
 
     ComponentRecord record_;

@@ -307,4 +307,17 @@ bool resolve(Graph& graph, int max_states)
     return false;
 }
 
+bool resolve_beside(Graph& graph, const Graph& staying)
+{
+    const size_t own = graph.size();
+    for (const GraphNode& node : staying) {
+        GraphNode fixed = node;
+        fixed.candidates = {node.chosen};
+        graph.push_back(std::move(fixed));
+    }
+    const bool resolved = resolve(graph);
+    graph.resize(own);
+    return resolved;
+}
+
 } // namespace luma::updater

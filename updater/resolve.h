@@ -14,4 +14,8 @@ constexpr int resolve_state_bound = 5000;
 // when the search gave up after max_states expansions (and kept the installed versions).
 bool resolve(Graph& graph, int max_states = resolve_state_bound);
 
+// resolve, with the installed components of staying (each at its chosen entry) providing
+// what they provide, but not themselves changed.
+bool resolve_beside(Graph& graph, const Graph& staying);
+
 } // namespace luma::updater

@@ -1,6 +1,7 @@
 // UpdateChangelogs: the change-log texts of the update window, fetched once per URL when a
 // component is first shown. Main thread.
-// Signals: text_loaded(url) when the text of url arrived or its request failed.
+// Signals: text_loaded(url) when the text of url arrived or its request failed (an address
+// the policy refuses, url_policy.h, fails without a request).
 #pragma once
 
 #include <QHash>
@@ -25,6 +26,8 @@ signals:
     void text_loaded(const char* url);
 
 private:
+    void settle(const QUrl& url, Status status);
+
     QHash<QUrl, QString> texts_;
     QHash<QUrl, Status> statuses_;
 };

@@ -1,6 +1,6 @@
 #include "update_loader.h"
 
-#include "fetch_failure.h"
+#include "manifest_trust.h"
 #include "network.h"
 #include "url_policy.h"
 
@@ -8,8 +8,10 @@
 
 namespace luma::updater {
 
-UpdateLoader::UpdateLoader(std::vector<ComponentRecord> records, QObject* parent)
-    : QObject(parent), records_(std::move(records)), loaded_(records_.size(), false)
+UpdateLoader::UpdateLoader(std::vector<ComponentRecord> records, QList<PublicKey> program_keys, QSettings& settings,
+                           QObject* parent)
+    : QObject(parent), records_(std::move(records)), loaded_(records_.size(), false),
+      fetched_(records_.size()), program_keys_(std::move(program_keys)), settings_(settings)
 {
 }
 
@@ -24,49 +26,59 @@ void UpdateLoader::start()
         if (!is_allowed_url(QUrl(record.manifest_url))) {
             qWarning("%s updater: refusing to fetch manifest from %s: only https is allowed",
                      id.constData(), url.constData());
-            fail(i, refused_address_text());
+            fail(i, QStringLiteral("%1: %2").arg(record.manifest_url, url_refusal()));
             continue;
         }
         qInfo("%s updater: fetching manifest from %s", id.constData(), url.constData());
-        QNetworkReply* reply = get(QUrl(record.manifest_url));
         ++outstanding_;
-        connect(reply, &QNetworkReply::finished, this, [this, reply, i, id] {
-            reply->deleteLater();
-            if (reply->error() == QNetworkReply::NoError) {
-                received(i, reply->readAll());
+        fetched_[i].waiting = 2;
+        QNetworkReply* manifest = get(QUrl(record.manifest_url));
+        connect(manifest, &QNetworkReply::finished, this, [this, manifest, i, id] {
+            manifest->deleteLater();
+            if (manifest->error() == QNetworkReply::NoError) {
+                fetched_[i].body = manifest->readAll();
             } else {
-                qWarning("%s updater: failed to fetch manifest: %s", id.constData(),
-                         qUtf8Printable(reply->errorString()));
-                fail(i, fetch_failure_text(reply->error(), reply->url(), reply->errorString()));
+                const QString failure = failure_of(*manifest);
+                qWarning("%s updater: failed to fetch manifest: %s", id.constData(), qUtf8Printable(failure));
+                fail(i, QStringLiteral("Could not get the manifest: %1").arg(failure));
+                fetched_[i].failed = true;
             }
-            request_done();
+            arrived(i);
+        });
+        // A missing signature is judged with the manifest: it is not signed.
+        QNetworkReply* signature = get(signature_url(QUrl(record.manifest_url)));
+        connect(signature, &QNetworkReply::finished, this, [this, signature, i] {
+            signature->deleteLater();
+            if (signature->error() == QNetworkReply::NoError)
+                fetched_[i].signature = signature->readAll();
+            arrived(i);
         });
     }
     if (outstanding_ == 0)
         emit finished();
 }
 
-void UpdateLoader::received(size_t index, const QByteArray& body)
+void UpdateLoader::arrived(size_t index)
 {
-    ComponentRecord& record = records_[index];
-    QString refusal;
-    if (std::optional<Manifest> manifest = read_manifest(body, record.id, &refusal)) {
-        record.manifest = std::move(*manifest);
-        loaded_[index] = true;
-    } else {
-        fail(index, invalid_manifest_text(refusal));
+    Fetched& fetched = fetched_[index];
+    if (--fetched.waiting > 0)
+        return;
+    QString reason;
+    if (!fetched.failed) {
+        if (accept_manifest(records_[index], fetched.body, fetched.signature, program_keys_, settings_, reason))
+            loaded_[index] = true;
+        else
+            fail(index, reason);
     }
+    fetched = {};
+    if (--outstanding_ == 0)
+        emit finished();
 }
 
 void UpdateLoader::fail(size_t index, const QString& reason)
 {
-    failures_ << records_[index].name + QStringLiteral(": ") + reason;
-}
-
-void UpdateLoader::request_done()
-{
-    if (--outstanding_ == 0)
-        emit finished();
+    const ComponentRecord& record = records_[index];
+    failures_ << QStringLiteral("%1: %2").arg(record.name.isEmpty() ? record.id : record.name, reason);
 }
 
 std::vector<ComponentRecord> UpdateLoader::take_loaded()

@@ -2,6 +2,7 @@
 
 #include "ignored_versions.h"
 #include "plugin_installer.h"
+#include "trust_store.h"
 #include "update_loader.h"
 #include "update_window.h"
 
@@ -43,19 +44,22 @@ std::vector<ComponentRecord> UpdateManager::installed_components() const
 void UpdateManager::load(std::vector<ComponentRecord> records)
 {
     graph_.clear();
-    loader_ = std::make_unique<UpdateLoader>(std::move(records));
+    failures_.clear();
+    loader_ = std::make_unique<UpdateLoader>(std::move(records), program_keys, settings_);
     connect(loader_.get(), &UpdateLoader::finished, this, &UpdateManager::loaded);
     loader_->start();
 }
 
 void UpdateManager::loaded()
 {
-    graph_ = prepare_graph(loader_->take_loaded(), read_ignored_versions(settings_));
-    // Only a check that offers nothing tells why a manifest was missing; with updates to
-    // offer, the window shows what there is.
-    if (graph_.empty())
-        set_failure(loader_->failures().join('\n'));
+    failures_ = loader_->failures();
+    staying_.clear();
+    graph_ = prepare_graph(loader_->take_loaded(), read_ignored_versions(settings_), &staying_);
     loader_.release()->deleteLater();
+    // Only a check that offers nothing tells the window why a manifest was missing; with
+    // updates to offer, the window shows what there is.
+    if (graph_.empty())
+        set_failure(failures_.join('\n'));
     set_state(graph_.empty() ? idle : updates_available);
 }
 
@@ -71,7 +75,14 @@ void UpdateManager::record_skipped_versions()
 
 bool UpdateManager::install_updates()
 {
-    return updater::install_updates(graph_, handoff_paths) == 0;
+    if (updater::install_updates(graph_, handoff_paths, program_keys) != 0)
+        return false;
+    // A new plugin's maker is known by the key that signed what the user accepted.
+    for (const GraphNode& node : graph_) {
+        if (node.status == NodeStatus::will_update && !node.skip && node.record.current_version.isNull())
+            pin_key(settings_, node.record.id, node.record.signing_key);
+    }
+    return true;
 }
 
 std::unique_ptr<QDialog> UpdateManager::make_update_window(QWidget* parent)
@@ -90,8 +101,9 @@ void UpdateManager::install_plugin(const QByteArray& url)
     set_state(checking_shown);
     installer_ = std::make_unique<PluginInstaller>();
     connect(installer_.get(), &PluginInstaller::failed, this, [this](const QString& reason) {
-        installer_.release()->deleteLater();
+        failures_ = QStringList{reason};
         set_failure(reason);
+        installer_.release()->deleteLater();
         set_state(idle);
         emit install_plugin_errored();
     });

@@ -41,9 +41,16 @@ public:
     void install_plugin(const QByteArray& url) override;
 
     Graph& graph() { return graph_; }
+    // The components of the last check that stay at their installed version.
+    const Graph& staying() const { return staying_; }
+    // Why the last check left components out, or why the last plugin installation failed:
+    // lines in words for the user, empty when nothing failed.
+    const QStringList& failures() const { return failures_; }
 
     // The folders the hand-off uses; tests point them at their own.
     HandoffPaths handoff_paths = default_handoff_paths();
+    // The keys trusted to sign the program's own manifest; tests add the ones they sign with.
+    QList<PublicKey> program_keys = compiled_update_keys();
 
 private:
     std::vector<ComponentRecord> installed_components() const;
@@ -55,6 +62,8 @@ private:
     std::unique_ptr<UpdateLoader> loader_;
     std::unique_ptr<PluginInstaller> installer_;
     Graph graph_;
+    Graph staying_;
+    QStringList failures_;
 };
 
 } // namespace luma::updater

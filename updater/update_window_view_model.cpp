@@ -72,6 +72,10 @@ QString UpdateWindowViewModel::caption(int index) const
     const QString version = offered_version(node).toString();
     switch (role.kind) {
     case NodeRole::will_install:
+        // A new plugin's key is pinned when it is installed: the user sees whose it is.
+        if (node.record.current_version.isNull())
+            return widgets::tr_args("UpdateWindow.NewPluginCaption.%1.%2.%3",
+                                    {node.record.name, version, fingerprint(node.record.signing_key)});
         return widgets::tr_args("UpdateWindow.WillInstallCaption.%1.%2", {node.record.name, version});
     case NodeRole::skipped:
         return widgets::tr_args("UpdateWindow.SkippedCaption.%1.%2", {node.record.name, version});
@@ -125,7 +129,7 @@ void UpdateWindowViewModel::toggle(int index)
     graph[size_t(index)].skip = !graph[size_t(index)].skip;
     QElapsedTimer timer;
     timer.start();
-    resolve(graph);
+    resolve_beside(graph, manager_.staying());
     qInfo("Perf updater: updated graph for %i component(s) in %ims", int(graph.size()), int(timer.elapsed()));
     emit component_list_changed();
 }

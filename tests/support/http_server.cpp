@@ -22,12 +22,22 @@ QString HttpServer::url(const QByteArray& path) const
 
 void HttpServer::serve(const QByteArray& path, const QByteArray& body, int status)
 {
-    answers_.insert(path, {body, status, false});
+    answers_.insert(path, {body, status, false, {}, -1});
 }
 
 void HttpServer::drop(const QByteArray& path)
 {
-    answers_.insert(path, {{}, 0, true});
+    answers_.insert(path, {{}, 0, true, {}, -1});
+}
+
+void HttpServer::redirect(const QByteArray& path, const QString& location)
+{
+    answers_.insert(path, {{}, 302, false, location.toUtf8(), -1});
+}
+
+void HttpServer::stall(const QByteArray& path, const QByteArray& body, qsizetype sent)
+{
+    answers_.insert(path, {body, 200, false, {}, sent});
 }
 
 void HttpServer::answer(QTcpSocket* socket)
@@ -51,11 +61,13 @@ void HttpServer::answer(QTcpSocket* socket)
         socket->deleteLater();
         return;
     }
-    const Answer reply = found != answers_.cend() ? *found : Answer{"not found", 404, false};
-    socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + (reply.status == 200 ? " OK" : " Error")
+    const Answer reply = found != answers_.cend() ? *found : Answer{"not found", 404, false, {}, -1};
+    const QByteArray location = reply.location.isEmpty() ? QByteArray() : "\r\nLocation: " + reply.location;
+    socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + (reply.status == 200 ? " OK" : " Error") + location
                   + "\r\nContent-Length: " + QByteArray::number(reply.body.size())
-                  + "\r\nConnection: close\r\n\r\n" + reply.body);
-    socket->disconnectFromHost();
+                  + "\r\nConnection: close\r\n\r\n" + (reply.sent < 0 ? reply.body : reply.body.left(reply.sent)));
+    if (reply.sent < 0)
+        socket->disconnectFromHost();
 }
 
 } // namespace luma::test

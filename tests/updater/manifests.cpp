@@ -8,7 +8,7 @@ namespace luma::test {
 QJsonObject manifest_entry(const QString& version, const QString& method)
 {
     const QJsonObject step{{"download", "payload-" + version + ".tar.gz"}, {"destination", "payload.tar.gz"},
-                           {"sha256", "00"}, {"size", 1}};
+                           {"sha256", QString(64, '0')}, {"size", 1}};
     return {{"version", version}, {"descriptionUrl", "changes-" + version + ".txt"},
             {"methods", QJsonObject{{method, QJsonArray{step}}}}};
 }

@@ -1,21 +1,25 @@
 // The updater: manifest rules, skipping, version resolution, the hand-off to the update host
 // and checks against a local HTTP server.
 #include "manifests.h"
+#include "signer.h"
 
 #include "support/http_server.h"
 #include "support/log_capture.h"
+#include "support/tmpfs_mount.h"
 
 #include "pluginhost/app_paths.h"
 #include "pluginhost/plugin_list.h"
 #include "updater/handoff.h"
 #include "updater/ignored_versions.h"
 #include "updater/manifest.h"
+#include "updater/manifest_trust.h"
+#include "updater/trust_store.h"
 #include "updater/node_role.h"
 #include "updater/update_changelogs.h"
+#include "updater/update_loader.h"
 #include "updater/resolve.h"
 #include "updater/update_manager.h"
 #include "updater/update_window.h"
-#include "updater/fetch_failure.h"
 #include "engine/command_manager.h"
 #include "engine/node_registry.h"
 #include "support/dialog_answers.h"
@@ -23,6 +27,7 @@
 #include "widgets/main_window_view_model.h"
 #include <QMenuBar>
 #include <QTcpServer>
+#include "updater/update_window_view_model.h"
 #include "pluginhost/host_plugin.h"
 
 #include <QApplication>
@@ -30,6 +35,7 @@
 #include <QCryptographicHash>
 #include <QTextBrowser>
 #include <QImage>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QDir>
 #include <QFile>
@@ -53,6 +59,13 @@ QByteArray json(const QJsonObject& object)
 QJsonObject manifest(const QJsonArray& entries)
 {
     return {{"formatVersion", 1}, {"entries", entries}};
+}
+
+// A plugin's manifest names its maker's key.
+QJsonObject signed_by(const test::Signer& signer, QJsonObject manifest)
+{
+    manifest.insert("publicKey", QString::fromLatin1(signer.public_key().toBase64()));
+    return manifest;
 }
 
 QByteArray read_all(const QString& path)
@@ -80,6 +93,8 @@ private slots:
     void resolution_data();
     void resolution();
     void a_hopeless_search_keeps_installed_versions();
+    void changing_the_choice_keeps_what_stays_data();
+    void changing_the_choice_keeps_what_stays();
     void window_roles_data();
     void window_roles();
     void changelogs_load_once_per_url();
@@ -90,13 +105,21 @@ private slots:
     void handoff_failures();
     void handoff_starts_the_host_and_next_start_cleans_up();
     void check_fetches_every_manifest();
+    void only_signed_fresh_manifests_are_trusted_data();
+    void only_signed_fresh_manifests_are_trusted();
+    void the_signing_script_signs_what_the_program_checks();
+    void a_new_plugin_keeps_the_key_it_was_installed_with();
+    void every_hop_follows_the_address_policy_data();
+    void every_hop_follows_the_address_policy();
+    void change_logs_follow_the_address_policy();
     void plugin_install_replaces_an_installed_record();
+    void an_icon_follows_the_address_policy();
     void plugin_install_failures_return_to_idle_data();
     void plugin_install_failures_return_to_idle();
-    void fetch_failures_in_words_data();
-    void fetch_failures_in_words();
     void the_window_says_why_nothing_was_offered_data();
     void the_window_says_why_nothing_was_offered();
+    void a_read_only_installation_keeps_its_own_plugins_data();
+    void a_read_only_installation_keeps_its_own_plugins();
     void a_user_chooses_accepts_and_gets_the_update();
 };
 
@@ -145,6 +168,31 @@ void TestUpdater::manifest_rules_data()
                                            << head + "entries[0].methods.m[0].size is missing";
     QTest::newRow("extract without destination") << step({{"extract", "x"}})
                                                  << head + "entries[0].methods.m[0].destination is missing";
+    // What the update host would refuse is refused before the user can accept it.
+    const QJsonObject fetch{{"download", "x"}, {"destination", "x"}, {"sha256", QString(64, 'a')}, {"size", 1}};
+    const auto fetch_with = [&](const QString& key, const QJsonValue& value) {
+        QJsonObject changed = fetch;
+        changed.insert(key, value);
+        return step(changed);
+    };
+    QTest::newRow("size as text") << fetch_with("size", "12") << head + "entries[0].methods.m[0]: size is not a whole number of bytes";
+    QTest::newRow("negative size") << fetch_with("size", -1) << head + "entries[0].methods.m[0]: size is not a whole number of bytes";
+    QTest::newRow("short sha256") << fetch_with("sha256", QString(63, 'a'))
+                                  << head + "entries[0].methods.m[0]: sha256 is not 64 hexadecimal digits";
+    QTest::newRow("sha256 not hex") << fetch_with("sha256", QString(64, 'g'))
+                                    << head + "entries[0].methods.m[0]: sha256 is not 64 hexadecimal digits";
+    QTest::newRow("destination up") << fetch_with("destination", "../x")
+        << head + "entries[0].methods.m[0]: destination \"../x\" is not inside the component's folder";
+    QTest::newRow("destination absolute") << fetch_with("destination", "/etc/x")
+        << head + "entries[0].methods.m[0]: destination \"/etc/x\" is not inside the component's folder";
+    QTest::newRow("plain http payload") << fetch_with("download", "http://files.invalid/x")
+        << head + "entries[0].methods.m[0]: download http://files.invalid/x: only https addresses are allowed";
+    QTest::newRow("extract first") << with("methods", QJsonObject{{"m", QJsonArray{QJsonObject{{"extract", true}, {"destination", "x"}}, fetch}}})
+                                   << head + "entries[0].methods.m[0]: extract does not follow a download";
+    QTest::newRow("run first") << with("methods", QJsonObject{{"m", QJsonArray{QJsonObject{{"run", true}}}}})
+                               << head + "entries[0].methods.m[0]: run does not follow a download";
+    QTest::newRow("bad second step") << with("methods", QJsonObject{{"m", QJsonArray{fetch, QJsonObject{{"extract", true}, {"destination", ""}}}}})
+        << head + "entries[0].methods.m[1]: destination \"\" is not inside the component's folder";
     QJsonObject second = test::manifest_entry("2.0");
     second.remove("descriptionUrl");
     QTest::newRow("second entry counts") << json(manifest({good, second}))
@@ -258,6 +306,34 @@ void TestUpdater::a_hopeless_search_keeps_installed_versions()
     QCOMPARE(log.take(), QStringList{"updater: gave up resolving versions after 5 states; keeping the installed versions"});
     QCOMPARE(test::describe(graph).split(' ').mid(7),
              QStringList({"c7:1.0:1", "z:1.0:1", "n:-:2"}));
+}
+
+void TestUpdater::changing_the_choice_keeps_what_stays_data()
+{
+    QTest::addColumn<QStringList>("toggles");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("nothing changed") << QStringList{} << "b:2.0:0 c:2.0:0 n:1.0:0";
+    QTest::newRow("an unrelated one skipped") << QStringList{"c"} << "b:2.0:0 c:2.0:0 n:1.0:0";
+    QTest::newRow("a new plugin skipped and taken again") << QStringList{"n", "n"} << "b:2.0:0 c:2.0:0 n:1.0:0";
+}
+
+void TestUpdater::changing_the_choice_keeps_what_stays()
+{
+    QFETCH(QStringList, toggles);
+    QFETCH(QString, chosen);
+    // a stays at its installed 1.0, which b and the new plugin n need; c needs nothing.
+    std::vector<updater::ComponentRecord> records;
+    for (const QString line : {"a 1.0 | 1.0 +a:1.0", "b 1.0 | 2.0 -a:1.0", "c 1.0 | 2.0", "n - | 1.0 -a:1.0"})
+        records.push_back(test::component(line));
+    updater::Graph staying;
+    updater::Graph graph = updater::prepare_graph(records, {}, &staying);
+    QCOMPARE(test::describe(staying), "a:1.0:1");
+    for (const QString& id : toggles) {
+        const auto node = std::find_if(graph.begin(), graph.end(), [&](const auto& n) { return n.record.id == id; });
+        node->skip = !node->skip;
+        updater::resolve_beside(graph, staying);
+    }
+    QCOMPARE(test::describe(graph), chosen);
 }
 
 void TestUpdater::window_roles_data()
@@ -417,8 +493,10 @@ void TestUpdater::handoff_starts_the_host_and_next_start_cleans_up()
     QCOMPARE(updater::install_updates(graph, paths), 0);
     const QJsonArray cleanup =
         QJsonDocument::fromJson(read_all(dir.filePath("data/update.json")))["cleanupFiles"].toArray();
-    QCOMPARE(cleanup.size(), 3);
-    const QString manifest = cleanup[0].toString(), copy = cleanup[1].toString(), folder = cleanup[2].toString();
+    // The hand-off, the signed manifest and its signature, the host's copy, the folder.
+    QCOMPARE(cleanup.size(), 5);
+    const QString manifest = cleanup[0].toString(), copy = cleanup[3].toString(), folder = cleanup[4].toString();
+    QCOMPARE(cleanup[1].toString(), folder + "/a.manifest.json");
     QCOMPARE(QFileInfo(folder).path(), dir.filePath("cache"));
     QVERIFY(QFileInfo(folder).fileName().startsWith("lumaupdate-"));
     // Only this user may enter it (user bits, nothing for group or others).
@@ -436,26 +514,29 @@ void TestUpdater::handoff_starts_the_host_and_next_start_cleans_up()
     }));
     QTRY_COMPARE(read_all(dir.filePath("data/started")), manifest.toUtf8() + "\n");
 
-    updater::clean_up_handoff(dir.filePath("data"));
-    for (const QString& path : {manifest, copy, folder, dir.filePath("data/update.json")}) {
+    // The stand-in host left no result, as a host that was stopped would not.
+    QVERIFY(!updater::clean_up_handoff(dir.filePath("data")).isEmpty());
+    for (const QString& path : {manifest, cleanup[1].toString(), cleanup[2].toString(), copy, folder,
+                                dir.filePath("data/update.json")}) {
         QVERIFY(!QFileInfo::exists(path));
         QVERIFY(log.lines.removeOne("updater: cleaned up " + path));
     }
-    QVERIFY(log.lines.isEmpty());
-    updater::clean_up_handoff(dir.filePath("data"));
+    QCOMPARE(log.take(), QStringList{"updater: the update host left no result: it was stopped before it finished"});
+    QVERIFY(updater::clean_up_handoff(dir.filePath("data")).isEmpty());
     QVERIFY(log.lines.isEmpty());
 }
 
 void TestUpdater::check_fetches_every_manifest()
 {
     test::HttpServer server;
+    test::Signer signer;
     QJsonObject entry = test::manifest_entry("1.0", "linux-x86_64");
     entry.insert("provides", QJsonObject{{"io.ostrand.lumawell", "1.0"}});
-    server.serve("/app/manifest.json", json(manifest({entry})));
+    signer.publish(server, "/app/manifest.json", manifest({entry}));
     QJsonObject plugin_entry = test::manifest_entry("2.0");
     plugin_entry.insert("requires", QJsonObject{{"io.ostrand.lumawell", "0.9"}});
-    server.serve("/p/manifest.json", json(manifest({plugin_entry})));
-    server.serve("/broken/manifest.json", "{\"formatVersion\": 2}");
+    signer.publish(server, "/p/manifest.json", signed_by(signer, manifest({plugin_entry})));
+    signer.publish(server, "/broken/manifest.json", signed_by(signer, {{"formatVersion", 2}}));
 
     QTemporaryDir dir;
     pluginhost::set_app_paths_for_testing(dir.path(), dir.path());
@@ -477,6 +558,7 @@ void TestUpdater::check_fetches_every_manifest()
     add("none", "1.0", "");
     QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
     updater::UpdateManager manager(plugins, settings);
+    manager.program_keys = {signer.public_key()};
     QSignalSpy changed(&manager, &updater::UpdateManager::state_changed);
 
     test::LogCapture log(QtInfoMsg);
@@ -486,7 +568,8 @@ void TestUpdater::check_fetches_every_manifest()
     QCOMPARE(changed.size(), 2);
     QCOMPARE(test::describe(manager.graph()), "io.ostrand.lumawell:1.0:0 p:2.0:0");
     QVERIFY(manager.has_updates());
-    QCOMPARE(server.requests.size(), 4);
+    // Each manifest that may be fetched, and its signature.
+    QCOMPARE(server.requests.size(), 8);
     for (const auto& request : server.requests)
         QVERIFY(request.user_agent.startsWith("Lumawell/0.9.4 ("));
     for (const QString& line : {
@@ -496,6 +579,154 @@ void TestUpdater::check_fetches_every_manifest()
          })
         QVERIFY2(log.lines.contains(line), qPrintable(log.lines.join('\n')));
     QVERIFY(log.lines.filter(QRegularExpression("^missing updater: failed to fetch manifest: .+")).size() == 1);
+    // The reasons, in words the window can show.
+    QStringList failures = manager.failures();
+    failures.sort();
+    QCOMPARE(failures.size(), 3);
+    QCOMPARE(failures[0], "broken: The manifest is not valid: formatVersion 2 is not supported");
+    QVERIFY2(failures[1].startsWith("missing: Could not get the manifest: "), qPrintable(failures[1]));
+    QCOMPARE(failures[2], "plain: http://updates.invalid/manifest.json: only https addresses are allowed");
+}
+
+void TestUpdater::only_signed_fresh_manifests_are_trusted_data()
+{
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("case_");
+    QTest::addColumn<QString>("reason"); // empty: accepted
+    const QString program = pluginhost::host_plugin_id, plugin = "io.example.p";
+    QTest::newRow("valid") << program << "" << "";
+    QTest::newRow("valid plugin") << plugin << "" << "";
+    QTest::newRow("signature missing") << program << "unsigned" << "The manifest is not signed";
+    QTest::newRow("wrong key") << program << "other key" << "The manifest is not signed by a trusted key";
+    QTest::newRow("one byte changed") << program << "changed" << "The manifest is not signed by a trusted key";
+    QTest::newRow("signature not base64") << program << "garbled" << "The manifest is not signed by a trusted key";
+    QTest::newRow("expired") << program << "expired" << "The manifest expired on ";
+    QTest::newRow("expired within the clock skew") << program << "just expired" << "";
+    QTest::newRow("no expiry") << program << "no expiry" << "The manifest has no expiry time";
+    QTest::newRow("no sequence") << program << "no sequence" << "The manifest has no sequence number";
+    QTest::newRow("replayed older sequence") << program << "older" << "The manifest is older than one already accepted (sequence 4, not 5 or later)";
+    QTest::newRow("same sequence again") << program << "same" << "";
+    QTest::newRow("no compiled key") << program << "no keys" << "The manifest cannot be checked: this build holds no update key";
+    QTest::newRow("plugin signed by another than its pinned key") << plugin << "pinned other" << "The manifest is not signed by a trusted key";
+    QTest::newRow("plugin naming no key") << plugin << "no named key" << "The manifest names no key of its maker (publicKey)";
+    QTest::newRow("plugin naming the key of another signer") << plugin << "other key" << "The manifest is not signed by a trusted key";
+}
+
+void TestUpdater::only_signed_fresh_manifests_are_trusted()
+{
+    QFETCH(QString, id);
+    QFETCH(QString, case_);
+    QFETCH(QString, reason);
+    test::Signer signer, other;
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+    updater::note_sequence(settings, id, 5);
+    QJsonObject document = signed_by(signer, manifest({test::manifest_entry("2.0")}));
+    document["sequence"] = case_ == "older" ? 4 : 5;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (case_ == "expired" || case_ == "just expired")
+        document["expires"] = now.addSecs(case_ == "expired" ? -600 : -120).toString(Qt::ISODateWithMs);
+    if (case_ == "no named key")
+        document.remove("publicKey");
+    QByteArray body = test::Signer::published(document);
+    if (case_ == "no expiry" || case_ == "no sequence") {
+        QJsonObject stripped = QJsonDocument::fromJson(body).object();
+        stripped.remove(case_ == "no expiry" ? "expires" : "sequence");
+        body = QJsonDocument(stripped).toJson();
+    }
+    QByteArray signature = (case_ == "other key" ? other : signer).sign(body);
+    if (case_ == "unsigned")
+        signature.clear();
+    if (case_ == "garbled")
+        signature = "not base64 at all!";
+    if (case_ == "changed")
+        body.replace("2.0", "2.1");
+    if (case_ == "pinned other")
+        updater::pin_key(settings, id, other.public_key());
+    const QList<updater::PublicKey> program_keys = case_ == "no keys" ? QList<updater::PublicKey>{}
+                                                                      : QList<updater::PublicKey>{signer.public_key()};
+    updater::ComponentRecord record;
+    record.id = id;
+    record.current_version = QVersionNumber(1, 0);
+    test::LogCapture log(QtInfoMsg);
+    QString why;
+    const bool accepted = updater::accept_manifest(record, body, signature, program_keys, settings, why);
+    QVERIFY2((reason.isEmpty() ? why.isEmpty() : why.startsWith(reason)) && accepted == reason.isEmpty(), qPrintable(why));
+    QCOMPARE(record.manifest.entries.size(), size_t(accepted));
+    QCOMPARE(record.signed_manifest, accepted ? body : QByteArray());
+    // What was accepted is remembered: its sequence, and the key of an installed plugin.
+    QCOMPARE(updater::last_sequence(settings, id), accepted ? qint64(document["sequence"].toInt()) : 5);
+    if (id == "io.example.p" && case_ != "pinned other")
+        QCOMPARE(updater::pinned_key(settings, id), accepted ? signer.public_key() : updater::PublicKey());
+}
+
+void TestUpdater::the_signing_script_signs_what_the_program_checks()
+{
+    QTemporaryDir dir;
+    const QString key = dir.filePath("maker.pem"), manifest_path = dir.filePath("manifest.json");
+    QCOMPARE(QProcess::execute("openssl", {"genpkey", "-algorithm", "ed25519", "-out", key}), 0);
+    QProcess public_half;
+    public_half.start("openssl", {"pkey", "-in", key, "-pubout", "-outform", "DER"});
+    QVERIFY(public_half.waitForFinished(30000));
+    const updater::PublicKey public_key = public_half.readAllStandardOutput().right(32);
+    const QByteArray body = test::Signer::published(manifest({test::manifest_entry("2.0")}));
+    write_all(manifest_path, body);
+    QCOMPARE(QProcess::execute(SOURCE_DIR "/scripts/sign-manifest", {key, manifest_path}), 0);
+    QVERIFY(updater::verify_signature(body, read_all(manifest_path + ".sig"), public_key));
+    QVERIFY(!updater::verify_signature(body + " ", read_all(manifest_path + ".sig"), public_key));
+}
+
+void TestUpdater::every_hop_follows_the_address_policy_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("failure"); // how the reason starts
+    QTest::newRow("to this machine") << "/real/manifest.json" << QString();
+    QTest::newRow("to plain http elsewhere") << "http://updates.invalid/manifest.json"
+        << "a: Could not get the manifest: redirect to http://updates.invalid/manifest.json: only https addresses are allowed";
+    // Qt itself refuses this one, before the policy is asked.
+    QTest::newRow("to a local file") << "file:///etc/passwd" << "a: Could not get the manifest: ";
+}
+
+void TestUpdater::every_hop_follows_the_address_policy()
+{
+    QFETCH(QString, location);
+    QFETCH(QString, failure);
+    test::HttpServer server;
+    test::Signer signer;
+    const QByteArray body = signer.publish(server, "/real/manifest.json", signed_by(signer, manifest({test::manifest_entry("1.0")})));
+    server.serve("/moved/manifest.json.sig", signer.sign(body));
+    server.redirect("/moved/manifest.json", location.startsWith('/') ? server.url(location.toUtf8()) : location);
+    updater::ComponentRecord record;
+    record.id = "a";
+    record.current_version = QVersionNumber(0, 1);
+    record.manifest_url = server.url("/moved/manifest.json");
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+    updater::UpdateLoader loader({record}, {}, settings);
+    QSignalSpy finished(&loader, &updater::UpdateLoader::finished);
+    test::LogCapture log;
+    loader.start();
+    QTRY_COMPARE(finished.size(), 1);
+    QCOMPARE(loader.failures().size(), int(!failure.isEmpty()));
+    if (!failure.isEmpty())
+        QVERIFY2(loader.failures()[0].startsWith(failure), qPrintable(loader.failures()[0]));
+    QCOMPARE(loader.take_loaded().size(), size_t(failure.isEmpty()));
+}
+
+void TestUpdater::change_logs_follow_the_address_policy()
+{
+    updater::UpdateChangelogs changelogs;
+    QSignalSpy loaded(&changelogs, &updater::UpdateChangelogs::text_loaded);
+    test::LogCapture log;
+    for (const QUrl& url : {QUrl("file:///etc/passwd"), QUrl("http://updates.invalid/changes.txt")}) {
+        changelogs.fetch("a", url);
+        QTRY_COMPARE(changelogs.status(url), updater::UpdateChangelogs::Status::failed);
+    }
+    QCOMPARE(loaded.size(), 2);
+    QCOMPARE(log.take(), QStringList({
+        "a updater: failed to fetch changelog: file:///etc/passwd: only https addresses are allowed",
+        "a updater: failed to fetch changelog: http://updates.invalid/changes.txt: only https addresses are allowed",
+    }));
 }
 
 namespace {
@@ -533,7 +764,8 @@ void TestUpdater::plugin_install_replaces_an_installed_record()
     plugin_manifest.insert("id", "io.example.p");
     plugin_manifest.insert("displayName", "Example");
     plugin_manifest.insert("iconUrl", "icon.png");
-    rig.server.serve("/new/plugin.json", json(plugin_manifest));
+    test::Signer signer;
+    signer.publish(rig.server, "/new/plugin.json", signed_by(signer, plugin_manifest));
     QImage image(4, 4, QImage::Format_ARGB32);
     image.fill(Qt::red);
     QByteArray png;
@@ -555,9 +787,70 @@ void TestUpdater::plugin_install_replaces_an_installed_record()
     QStringList paths;
     for (const auto& request : rig.server.requests)
         paths << request.path;
+    // Each fetch of the manifest comes with its signature.
+    QCOMPARE(paths.removeAll("/new/plugin.json.sig"), 2);
     QCOMPARE(paths, QStringList({"/new/plugin.json", "/new/icon.png", "/new/plugin.json"}));
+    QCOMPARE(record.signing_key, signer.public_key());
     QVERIFY(log.lines.contains("plugin installer: fetching manifest from " + rig.server.url("/new/plugin.json")));
     QVERIFY(log.lines.contains("io.example.p installer: fetching icon from " + rig.server.url("/new/icon.png")));
+}
+
+void TestUpdater::an_icon_follows_the_address_policy()
+{
+    InstallRig rig;
+    QJsonObject plugin_manifest = manifest({test::manifest_entry("2.0")});
+    plugin_manifest.insert("id", "io.example.p");
+    plugin_manifest.insert("displayName", "Example");
+    plugin_manifest.insert("iconUrl", "file:///etc/hostname");
+    test::Signer signer;
+    signer.publish(rig.server, "/new/plugin.json", signed_by(signer, plugin_manifest));
+    test::LogCapture log;
+    rig.manager->install_plugin(rig.server.url("/new/plugin.json").toUtf8());
+    QTRY_COMPARE(rig.manager->state(), updater::UpdateManager::updates_available);
+    QVERIFY(rig.manager->graph()[0].record.icon.isNull());
+    QCOMPARE(log.take(), QStringList{"io.example.p installer: could not get icon from file:///etc/hostname: "
+                                     "only https addresses are allowed"});
+}
+
+void TestUpdater::a_new_plugin_keeps_the_key_it_was_installed_with()
+{
+    InstallRig rig;
+    test::Signer maker, impostor;
+    QJsonObject plugin_manifest = manifest({test::manifest_entry("2.0")});
+    plugin_manifest.insert("id", "io.example.n");
+    plugin_manifest.insert("displayName", "New");
+    maker.publish(rig.server, "/n/plugin.json", signed_by(maker, plugin_manifest));
+    rig.manager->install_plugin(rig.server.url("/n/plugin.json").toUtf8());
+    QTRY_COMPARE(rig.manager->state(), updater::UpdateManager::updates_available);
+    // The confirmation shows whose key will be pinned.
+    {
+        pluginhost::set_app_paths_for_testing(SHIPPED_DIR, rig.dir.path());
+        const auto texts = pluginhost::make_host_plugin({}, {});
+        updater::UpdateWindowViewModel model(nullptr, *rig.manager);
+        QCOMPARE(model.caption(0), "New 2.0 will be installed. Its maker signs it with the key "
+                     + updater::fingerprint(maker.public_key()) + "; every later update must be signed with the same key.");
+        QVERIFY(updater::fingerprint(maker.public_key()).contains(QRegularExpression("^([0-9a-f]{4} ){3}[0-9a-f]{4}$")));
+        lplugin_set_handle(nullptr);
+        pluginhost::set_app_paths_for_testing(rig.dir.path(), rig.dir.path());
+    }
+    // Nothing is pinned until the user installs it; then the key that signed it is.
+    QVERIFY(updater::pinned_key(*rig.settings, "io.example.n").isEmpty());
+    QDir(rig.dir.path()).mkpath("install");
+    QDir(rig.dir.path()).mkpath("data");
+    const QString host = rig.dir.filePath("install/lumawell-updatehost");
+    write_all(host, "#!/bin/sh\n");
+    QFile::setPermissions(host, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    rig.manager->handoff_paths = {rig.dir.filePath("install"), rig.dir.filePath("data"), rig.dir.filePath("cache"), "/x"};
+    QVERIFY(rig.manager->install_updates());
+    QCOMPARE(updater::pinned_key(*rig.settings, "io.example.n"), maker.public_key());
+
+    // Another key cannot take the plugin over later, whatever its manifest names.
+    impostor.publish(rig.server, "/n/plugin.json", signed_by(impostor, plugin_manifest));
+    test::LogCapture log;
+    rig.manager->install_plugin(rig.server.url("/n/plugin.json").toUtf8());
+    QTRY_COMPARE(rig.manager->state(), updater::UpdateManager::idle);
+    QVERIFY2(rig.manager->failures().contains("New: The manifest is not signed by a trusted key"),
+             qPrintable(rig.manager->failures().join('\n')));
 }
 
 void TestUpdater::plugin_install_failures_return_to_idle_data()
@@ -575,6 +868,16 @@ void TestUpdater::plugin_install_failures_return_to_idle_data()
                            << "plugin installer: failed to validate manifest: id is missing";
     QTest::newRow("no name") << QByteArray("{\"formatVersion\":1,\"id\":\"x\"}")
                              << "plugin installer: failed to validate manifest: displayName is missing";
+    QTest::newRow("id climbing out") << QByteArray("{\"formatVersion\":1,\"id\":\"../../../../.config/autostart\",\"displayName\":\"x\"}")
+        << "plugin installer: failed to validate manifest: id \"../../../../.config/autostart\" is not a reverse-domain name";
+    QTest::newRow("empty id") << QByteArray("{\"formatVersion\":1,\"id\":\"\",\"displayName\":\"x\"}")
+                              << "plugin installer: failed to validate manifest: id \"\" is not a reverse-domain name";
+    const QByteArray valid = "{\"formatVersion\":1,\"id\":\"io.example.x\",\"displayName\":\"x\"}";
+    QTest::newRow("unsigned") << valid << "plugin installer: refusing manifest: The manifest is not signed";
+    QTest::newRow("signed by another key") << valid << "plugin installer: refusing manifest: The manifest is not signed by a trusted key";
+    QTest::newRow("naming no key") << valid << "plugin installer: refusing manifest: The manifest names no key of its maker (publicKey)";
+    QTest::newRow("id without a domain") << QByteArray("{\"formatVersion\":1,\"id\":\"plugin\",\"displayName\":\"x\"}")
+                                         << "plugin installer: failed to validate manifest: id \"plugin\" is not a reverse-domain name";
 }
 
 void TestUpdater::plugin_install_failures_return_to_idle()
@@ -582,10 +885,21 @@ void TestUpdater::plugin_install_failures_return_to_idle()
     QFETCH(QByteArray, body);
     QFETCH(QString, warning);
     InstallRig rig;
+    // A manifest names its maker's key and is signed with it, unless the row is about that.
+    const QString row = QTest::currentDataTag();
+    test::Signer signer, other;
+    if (QJsonDocument::fromJson(body).isObject()) {
+        QJsonObject object = QJsonDocument::fromJson(body).object();
+        if (row != "naming no key")
+            object.insert("publicKey", QString::fromLatin1(signer.public_key().toBase64()));
+        body = QJsonDocument(object).toJson();
+    }
     if (body.isEmpty())
         rig.server.drop("/plugin.json");
     else
         rig.server.serve("/plugin.json", body);
+    if (row != "unsigned")
+        rig.server.serve("/plugin.json.sig", (row == "signed by another key" ? other : signer).sign(body));
     QSignalSpy errored(rig.manager.get(), &updater::UpdateManager::install_plugin_errored);
     QSignalSpy changed(rig.manager.get(), &updater::UpdateManager::state_changed);
     test::LogCapture log;
@@ -596,65 +910,79 @@ void TestUpdater::plugin_install_failures_return_to_idle()
     QCOMPARE(changed.size(), 2);
     QCOMPARE(log.lines.size(), 1);
     QVERIFY2(log.lines[0].startsWith(warning.arg(url)), qPrintable(log.lines[0]));
+    // The reason is kept for the window.
+    QCOMPARE(rig.manager->failures().size(), 1);
+    QVERIFY(!rig.manager->failures()[0].isEmpty());
 }
 
-void TestUpdater::fetch_failures_in_words_data()
+void TestUpdater::a_read_only_installation_keeps_its_own_plugins_data()
 {
-    QTest::addColumn<int>("error");
-    QTest::addColumn<QString>("url");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("refused") << int(QNetworkReply::ConnectionRefusedError) << "https://127.0.0.1:4999/m.json"
-                             << "Could not connect to 127.0.0.1:4999: connection refused.";
-    QTest::newRow("refused, default port") << int(QNetworkReply::ConnectionRefusedError)
-                                           << "https://updates.example/m.json"
-                                           << "Could not connect to updates.example: connection refused.";
-    QTest::newRow("no such host") << int(QNetworkReply::HostNotFoundError) << "https://updates.invalid/m.json"
-                                  << "Host updates.invalid not found.";
-    QTest::newRow("transfer time-out") << int(QNetworkReply::OperationCanceledError)
-                                       << "https://updates.example:8443/m.json"
-                                       << "updates.example:8443 did not answer in time.";
-    QTest::newRow("other") << int(QNetworkReply::ContentNotFoundError) << "https://updates.example/m.json"
-                           << "Could not get https://updates.example/m.json: Qt's words";
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("one it comes with") << "io.example.bundled"
+                                       << "io.example.bundled comes with this installation and is updated with it, not on its own";
+    QTest::newRow("a new one") << "io.example.new" << QString();
 }
 
-void TestUpdater::fetch_failures_in_words()
+void TestUpdater::a_read_only_installation_keeps_its_own_plugins()
 {
-    QFETCH(int, error);
-    QFETCH(QString, url);
-    QFETCH(QString, text);
-    pluginhost::set_app_paths_for_testing(SHIPPED_DIR, QDir::tempPath());
-    const auto texts = pluginhost::make_host_plugin({}, {});
-    QCOMPARE(updater::fetch_failure_text(QNetworkReply::NetworkError(error), QUrl(url), "Qt's words"), text);
+    QFETCH(QString, id);
+    QFETCH(QString, failure);
+    QTemporaryDir dir;
+    const QString install = dir.filePath("install");
+    test::TmpfsMount disk(install, "64k");
+    if (!disk.mounted())
+        QSKIP("a tmpfs cannot be mounted here (the tests run as root in CI)");
+    QVERIFY(QDir().mkpath(install + "/plugins/io.example.bundled"));
+    QVERIFY(disk.make_read_only());
+    pluginhost::set_app_paths_for_testing(install, dir.filePath("data"));
+    test::HttpServer server;
+    test::Signer signer;
+    QJsonObject plugin_manifest = manifest({test::manifest_entry("2.0")});
+    plugin_manifest.insert("id", id);
+    plugin_manifest.insert("displayName", "Example");
+    signer.publish(server, "/plugin.json", signed_by(signer, plugin_manifest));
+    pluginhost::PluginList plugins;
+    QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+    updater::UpdateManager manager(plugins, settings);
+    QSignalSpy errored(&manager, &updater::UpdateManager::install_plugin_errored);
+    test::LogCapture log;
+    manager.install_plugin(server.url("/plugin.json").toUtf8());
+    QTRY_VERIFY(manager.state() != updater::UpdateManager::checking_shown);
+    pluginhost::set_app_paths_for_testing({}, {});
+    if (failure.isEmpty()) {
+        QCOMPARE(manager.state(), updater::UpdateManager::updates_available);
+        QCOMPARE(manager.graph()[0].record.base_path, dir.filePath("data/plugins/") + id);
+    } else {
+        QCOMPARE(errored.size(), 1);
+        QCOMPARE(manager.failures(), QStringList{failure});
+    }
 }
 
 void TestUpdater::the_window_says_why_nothing_was_offered_data()
 {
     // A plugin's manifest to install ("install:"), or the update address of an installed one
-    // checked from the menu ("check:"); what the server at /m.json answers; what the window
-    // says. "<closed>" is an address on a port nothing listens on, "<server>" the test server.
+    // checked from the menu ("check:"); what the server at /m.json answers; how what the
+    // window says begins. "<closed>" is an address on a port nothing listens on, "<server>" the test server.
     QTest::addColumn<QString>("action");
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QString>("seen");
     const QString not_installed = "Install Plugin: The plugin was not installed.\n\n";
     const QString check_failed = "Update check failed: Lumawell could not check for updates.\n\nP: ";
     QTest::newRow("install a bare word") << "install:my-plugin" << QByteArray()
-                                         << not_installed + "Only https addresses are allowed.";
+                                         << not_installed + "my-plugin: only https addresses are allowed";
     QTest::newRow("install from plain http") << "install:http://plugins.invalid/plugin.json" << QByteArray()
-                                             << not_installed + "Only https addresses are allowed.";
+                                             << not_installed + "http://plugins.invalid/plugin.json: only https addresses are allowed";
     QTest::newRow("install from a refusing server") << "install:<closed>" << QByteArray()
-                                                    << not_installed + "Could not connect to <port>: connection refused.";
-    QTest::newRow("install an invalid manifest") << "install:<server>" << QByteArray("{}")
-                                                 << not_installed + "The manifest is not valid: formatVersion is missing";
+                                                    << not_installed + "Could not get the manifest: Connection refused";
+    QTest::newRow("install an unsigned manifest") << "install:<server>" << QByteArray("{}")
+                                                  << not_installed + "The manifest names no key of its maker";
     QTest::newRow("check a refusing server") << "check:<closed>" << QByteArray()
-                                             << check_failed + "Could not connect to <port>: connection refused.";
-    QTest::newRow("check an invalid manifest") << "check:<server>" << QByteArray("{\"formatVersion\":2}")
-                                               << check_failed + "The manifest is not valid: formatVersion 2 is not supported";
+                                             << check_failed + "Could not get the manifest: Connection refused";
+    QTest::newRow("check an unsigned manifest") << "check:<server>" << QByteArray("{\"formatVersion\":2}")
+                                                << check_failed;
     QTest::newRow("check plain http") << "check:http://updates.invalid/m.json" << QByteArray()
-                                      << check_failed + "Only https addresses are allowed.";
-    // Truly nothing new keeps the plain answer.
-    QJsonObject entry = test::manifest_entry("1.0");
-    QTest::newRow("check finds nothing new") << "check:<server>" << json(manifest({entry}))
-                                             << "Checking for updates...: Lumawell and its plugins are up to date.";
+                                      << check_failed + "http://updates.invalid/m.json: only https addresses are allowed";
 }
 
 void TestUpdater::the_window_says_why_nothing_was_offered()
@@ -712,7 +1040,8 @@ void TestUpdater::the_window_says_why_nothing_was_offered()
         entry("Check for &Updates...")->trigger();
     }
     QTRY_COMPARE_WITH_TIMEOUT(answers.unused(), size_t(0), 20000);
-    QCOMPARE(answers.seen.last(), seen);
+    // The reason's start: the updater words the rest (Qt's own text, a manifest's rule).
+    QVERIFY2(answers.seen.last().startsWith(seen), qPrintable(answers.seen.last()));
     QCOMPARE(updates.state(), updater::UpdateManager::idle);
 }
 
@@ -736,10 +1065,11 @@ void TestUpdater::a_user_chooses_accepts_and_gets_the_update()
     QJsonObject app_entry = test::manifest_entry("1.0");
     app_entry["methods"] = QJsonObject{{"linux-x86_64", QJsonArray{step}}, {"win64.msi", QJsonArray{step}}};
     app_entry["descriptionUrl"] = "changes.txt";
-    server.serve("/app/manifest.json", json(manifest({app_entry})));
+    test::Signer signer;
+    signer.publish(server, "/app/manifest.json", manifest({app_entry}));
     server.serve("/app/files/data.txt", payload);
     server.serve("/app/changes.txt", "Faster and friendlier.");
-    server.serve("/p/manifest.json", json(manifest({test::manifest_entry("1.1")})));
+    signer.publish(server, "/p/manifest.json", signed_by(signer, manifest({test::manifest_entry("1.1")})));
 
     // English texts, and the components the check looks at.
     pluginhost::set_app_paths_for_testing(SHIPPED_DIR, dir.filePath("data"));
@@ -760,6 +1090,7 @@ void TestUpdater::a_user_chooses_accepts_and_gets_the_update()
     QSettings settings(dir.filePath("data/settings.ini"), QSettings::IniFormat);
     updater::UpdateManager manager(plugins, settings);
     manager.handoff_paths = {install, dir.filePath("data"), dir.filePath("cache"), install + "/lumawell"};
+    manager.program_keys = {signer.public_key()};
     manager.check(updater::UpdateManager::checking_shown);
     QTRY_COMPARE(manager.state(), updater::UpdateManager::updates_available);
 
@@ -800,6 +1131,8 @@ void TestUpdater::a_user_chooses_accepts_and_gets_the_update()
     QCOMPARE(components.size(), 1);
     QCOMPARE(components[0]["name"].toString(), "Lumawell");
     QCOMPARE(components[0]["baseUrl"].toString(), server.url("/app/"));
+    // The next start says what was installed.
+    QCOMPARE(updater::clean_up_handoff(dir.filePath("data")), "Update installed: Lumawell 1.0.");
     pluginhost::set_app_paths_for_testing({}, {});
 }
 
