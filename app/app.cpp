@@ -138,6 +138,12 @@ App::App(engine::NodeRegistry& registry, const pluginhost::PluginList& plugins,
             [this] {
                 settings_.setValue(QStringLiteral("LastOpenPath"),
                                    view_model_->linked_project_file());
+                // A project saved under a new name keeps what is open in it; a project
+                // being opened has no selection yet and keeps the remembered one.
+                if (!view_model_->selected_rack().isNull()) {
+                    remember_selection("LastOpenRack", view_model_->selected_rack());
+                    remember_selection("LastOpenNode", view_model_->selected_node());
+                }
             });
     connect(view_model_.get(), &widgets::MainWindowViewModel::selected_rack_changed, this,
             [this](const QUuid& rack) { remember_selection("LastOpenRack", rack); });

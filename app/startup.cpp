@@ -88,10 +88,10 @@ int run(int argc, char** argv)
 
     const locale::LocaleList locales =
         locale::LocaleList::read(pluginhost::install_dir() + QStringLiteral("/locale.ini"));
-    pluginhost::EntryPoints own;
-    own.preferences = app_preference_callbacks(locales);
-    own.load = nodes::load_builtin_nodes;
     auto plugins = std::make_unique<pluginhost::PluginList>();
+    pluginhost::EntryPoints own;
+    own.preferences = app_preference_callbacks(locales, plugins.get());
+    own.load = nodes::load_builtin_nodes;
     plugins->add(pluginhost::make_host_plugin(own, icon));
     pluginhost::find_plugins(*plugins);
 

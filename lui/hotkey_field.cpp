@@ -28,6 +28,14 @@ QString hotkey_text(Qt::KeyboardModifiers modifiers, int key)
     return text;
 }
 
+QString shown_hotkey(const QString& stored)
+{
+    const QKeySequence sequence = QKeySequence::fromString(stored, QKeySequence::PortableText);
+    if (sequence.isEmpty() || sequence.toString(QKeySequence::PortableText) != stored)
+        return stored;
+    return sequence.toString(QKeySequence::NativeText);
+}
+
 HotkeyFieldLineEdit::HotkeyFieldLineEdit()
 {
     setReadOnly(true);
@@ -60,7 +68,7 @@ HotkeyField::HotkeyField(QString id, model::Property& property, const Editing& e
 
 void HotkeyField::show_value()
 {
-    const QString wanted = QString::fromUtf8(stored_text(*property()));
+    const QString wanted = shown_hotkey(QString::fromUtf8(stored_text(*property())));
     if (differs(edit_->text(), wanted))
         edit_->setText(wanted);
 }

@@ -19,6 +19,8 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -119,7 +121,7 @@ void MainWindowViewModel::open_project()
     if (!unsaved_changes_prompt())
         return;
     const QString path = QFileDialog::getOpenFileName(main_window_, tr_text("OpenProject.Caption"),
-                                                      {}, tr_text("FileDialog.Filter"));
+                                                      dialog_folder(), tr_text("FileDialog.Filter"));
     if (!path.isEmpty())
         emit request_load_project(path);
 }
@@ -130,10 +132,22 @@ void MainWindowViewModel::save()
         save_to(linked_file_);
 }
 
+QString MainWindowViewModel::dialog_folder() const
+{
+    return linked_file_.isEmpty() ? QDir::homePath() : QFileInfo(linked_file_).absolutePath();
+}
+
 QString MainWindowViewModel::ask_save_path() const
 {
-    return QFileDialog::getSaveFileName(main_window_, tr_text("SaveProject.Caption"), {},
-                                        tr_text("FileDialog.Filter"));
+    QFileDialog dialog(main_window_, tr_text("SaveProject.Caption"), dialog_folder(),
+                       tr_text("FileDialog.Filter"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without a suffix becomes a project file that Open's filter shows (and
+    // whose backups are named after it); the dialog asks before replacing that file.
+    dialog.setDefaultSuffix(QStringLiteral("luma"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 bool MainWindowViewModel::save_as()
@@ -345,9 +359,25 @@ void MainWindowViewModel::update_state_changed()
     if (state == UpdateManager::updates_available && !update_progress_cancelled_)
         show_update_window();
     if (state == UpdateManager::idle && was_showing)
+        tell_update_result();
+    if (state == UpdateManager::idle)
+        installing_plugin_ = false;
+    update_progress_cancelled_ = false;
+}
+
+void MainWindowViewModel::tell_update_result()
+{
+    const QString failure = updates_.failure();
+    if (failure.isEmpty()) {
         QMessageBox::information(main_window_, tr_text("CheckingForUpdates.Caption"),
                                  tr_text("NoUpdates.Body"));
-    update_progress_cancelled_ = false;
+    } else if (installing_plugin_) {
+        QMessageBox::warning(main_window_, tr_text("InstallPluginWindow.Title"),
+                             tr_args("InstallPluginFailed.Body.%1", {failure}));
+    } else {
+        QMessageBox::warning(main_window_, tr_text("UpdateCheckFailed.Caption"),
+                             tr_args("UpdateCheckFailed.Body.%1", {failure}));
+    }
 }
 
 void MainWindowViewModel::cancel_update_progress()
@@ -383,6 +413,9 @@ void MainWindowViewModel::update_window_finished(int result)
 
 void MainWindowViewModel::install_plugin(const QString& manifest_url)
 {
+    // A shown check already running ignores the installation and keeps its own caption.
+    if (updates_.state() != UpdateManager::checking_shown)
+        installing_plugin_ = true;
     updates_.install_plugin(manifest_url.toUtf8());
 }
 

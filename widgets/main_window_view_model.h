@@ -127,11 +127,15 @@ private:
     void write_recovery_file() const;
     // The save dialog's answer; empty when cancelled.
     QString ask_save_path() const;
+    // Where Open and Save As start: the project's folder, else the user's home.
+    QString dialog_folder() const;
     void set_modified(bool modified);
     void set_linked_file(const QString& path);
     void apply_autosave_preferences();
     void autosave();
     void update_state_changed();
+    // The end of a check or an installation the user watched: "up to date", or why not.
+    void tell_update_result();
     void set_showing_update_progress(bool showing);
     void show_update_window();
 
@@ -159,6 +163,7 @@ private:
     QHash<QUuid, QUuid> last_node_in_rack_;
     bool showing_update_progress_ = false;
     bool update_progress_cancelled_ = false;
+    bool installing_plugin_ = false;
     std::unique_ptr<QDialog> update_window_;
     QTimer autosave_;
 };

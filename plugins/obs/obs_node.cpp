@@ -1,5 +1,6 @@
 #include "obs_node.h"
 
+#include "connection_text.h"
 #include "plugin_state.h"
 
 namespace obs {
@@ -37,11 +38,15 @@ ObsNode::ObsNode(luma_node* node, const luma::sdk::Kind& kind)
     QObject::connect(obs, &ObsModel::sources_changed, &receiver_, refresh);
     QObject::connect(&client(), &SocketClient::state_changed, &receiver_, refresh);
     QObject::connect(&client(), &SocketClient::closed_by_obs_changed, &receiver_, refresh);
+    QObject::connect(&client(), &SocketClient::failure_changed, &receiver_, refresh);
 }
 
 void ObsNode::status_line(luma_ui* ui) const
 {
-    if (const char* key = status_text(client().state()))
+    const QByteArray unreachable = unreachable_line(client());
+    if (!unreachable.isEmpty())
+        lui_label(ui, nullptr, unreachable.constData());
+    else if (const char* key = status_text(client().state()))
         lui_label(ui, nullptr, tr(key));
     if (client().is_closed_by_obs())
         lui_label(ui, nullptr, tr("Status.ClosedByObs"));

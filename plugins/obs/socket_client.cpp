@@ -82,8 +82,10 @@ void SocketClient::Impl::connect_socket()
     set_state(Connecting);
     socket = {new QWebSocket, &delete_socket};
     QWebSocket* s = socket.get();
-    connect(s, &QWebSocket::connected, this,
-            [] { qInfo("OBS socket connected, waiting for hello"); });
+    connect(s, &QWebSocket::connected, this, [this] {
+        qInfo("OBS socket connected, waiting for hello");
+        set_failure(-1, {});
+    });
     connect(s, &QWebSocket::textMessageReceived, this, &Impl::on_text);
     connect(s, &QWebSocket::disconnected, this, &Impl::on_disconnected);
     // Qt 6.4 names this signal error(). A refused connection (code 0) is OBS not running,
@@ -114,6 +116,15 @@ void SocketClient::Impl::set_closed_by_obs(bool closed)
         return;
     closed_by_obs = closed;
     emit q.closed_by_obs_changed(closed);
+}
+
+void SocketClient::Impl::set_failure(int code, const QString& text)
+{
+    if (failure_code == code && failure == text)
+        return;
+    failure_code = code;
+    failure = text;
+    emit q.failure_changed();
 }
 
 void SocketClient::Impl::authenticate()
@@ -266,6 +277,10 @@ void SocketClient::Impl::on_disconnected()
         !reason.isEmpty())
         qWarning("OBS socket closed by OBS: %i %s", code, qUtf8Printable(reason));
     authentication_required = false;
+    // An attempt that never reached OBS tells why (the socket's error is known by now, its
+    // signal may not have come).
+    if (state == Connecting && socket->error() != QAbstractSocket::UnknownSocketError)
+        set_failure(int(socket->error()), socket->errorString());
     // What went out on this connection will never be answered; queued requests wait for the
     // next one.
     QSet<QString> queued;
@@ -358,6 +373,9 @@ SocketClient::~SocketClient() = default;
 int SocketClient::state() const { return d->state; }
 bool SocketClient::is_closed_by_obs() const { return d->closed_by_obs; }
 bool SocketClient::is_authentication_required() const { return d->authentication_required; }
+QString SocketClient::failure() const { return d->failure; }
+int SocketClient::failure_code() const { return d->failure_code; }
+int SocketClient::retry_seconds() { return reconnect_ms / 1000; }
 const QByteArray& SocketClient::url() const { return d->url; }
 const QByteArray& SocketClient::password() const { return d->password; }
 ObsModel& SocketClient::model() { return d->model; }
@@ -372,6 +390,7 @@ void SocketClient::set_url(const QByteArray& url)
     d->socket.reset();
     d->authentication_required = false;
     d->set_closed_by_obs(false);
+    d->set_failure(-1, {});
     if (url.isEmpty()) {
         d->set_state(NoUrl);
     } else if (!websocket_url(url).isValid()) {

@@ -7,7 +7,8 @@
 // - closed_by_obs_changed(closed): after OBS's user ended this session (true) and after a
 //   new URL or password lifted that (false);
 // - password_rejected: OBS refused the password; the client dropped it and waits in
-//   NeedsPassword for a new one (its owner drops its stored copy too).
+//   NeedsPassword for a new one (its owner drops its stored copy too);
+// - failure_changed: after an attempt to connect failed, and after a connection succeeded.
 //
 // Requests are queued and sent together one event-loop pass later (several as one batch),
 // and only while identified; until then they wait. The client's own requests wait for as
@@ -51,6 +52,12 @@ public:
     // True after OBS's user ended this session: no reconnecting until a URL or password is
     // set again.
     bool is_closed_by_obs() const;
+    // Why the last attempt to connect failed, in Qt's words ("Connection refused"); empty
+    // once a connection opened. The error code tells refusals from the rest.
+    QString failure() const;
+    int failure_code() const;
+    // The pause before the next attempt after a failed one, in seconds.
+    static int retry_seconds();
     // True while the connected server asked for authentication.
     bool is_authentication_required() const;
     const QByteArray& url() const;
@@ -82,6 +89,7 @@ signals:
     void state_changed(int state);
     void closed_by_obs_changed(bool closed);
     void password_rejected();
+    void failure_changed();
 
 private:
     std::unique_ptr<Impl> d;

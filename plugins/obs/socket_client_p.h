@@ -22,6 +22,7 @@ public:
     void connect_socket();
     void set_state(int state);
     void set_closed_by_obs(bool closed);
+    void set_failure(int code, const QString& text);
     void authenticate();
     void identify(const QJsonValue& authentication);
     void send(int op, const QJsonObject& data);
@@ -50,6 +51,8 @@ public:
     bool closed_by_obs = false;
     bool authentication_required = false;
     bool closing = false;
+    int failure_code = -1;
+    QString failure;
     QByteArray url;
     QByteArray challenge;
     QByteArray salt;

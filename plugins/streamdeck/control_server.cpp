@@ -5,6 +5,7 @@
 #include "sdk/plugin.h"
 
 #include <QMetaEnum>
+#include <QSet>
 #include <QWebSocket>
 #include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
@@ -20,7 +21,8 @@ public:
     ~Impl();
 
     void accept_connections();
-    void receive(const QString& text) const;
+    void receive(const QString& text);
+    void learn(const QByteArray& key);
     void drop(QWebSocket* socket);
     void report_listen_failure() const;
     void send_highlight(QWebSocket& socket) const;
@@ -30,6 +32,7 @@ public:
     // Connected clients; a client that disconnects is let go.
     std::vector<std::unique_ptr<QWebSocket>> clients;
     int linking = 0; // nodes waiting for a key press
+    QSet<QByteArray> keys;
 };
 
 ControlServer::Impl::~Impl()
@@ -57,6 +60,7 @@ void ControlServer::Impl::accept_connections()
         QObject::connect(socket, &QWebSocket::disconnected, owner, [this, socket] { drop(socket); });
         if (linking > 0)
             send_highlight(*socket);
+        emit owner->companion_changed();
     }
 }
 
@@ -67,14 +71,24 @@ void ControlServer::Impl::send_highlight(QWebSocket& socket) const
     socket.flush();
 }
 
-void ControlServer::Impl::receive(const QString& text) const
+void ControlServer::Impl::learn(const QByteArray& key)
+{
+    if (keys.contains(key))
+        return;
+    keys.insert(key);
+    emit owner->companion_changed();
+}
+
+void ControlServer::Impl::receive(const QString& text)
 {
     const WireMessage message = parse_wire_message(text.toUtf8());
     switch (message.status) {
     case WireMessage::set_title:
+        learn(message.key);
         emit owner->received_title_changed(message.key, message.title);
         break;
     case WireMessage::activate:
+        learn(message.key);
         emit owner->received_activate(message.key, message.title);
         break;
     case WireMessage::not_an_object:
@@ -103,6 +117,7 @@ void ControlServer::Impl::drop(QWebSocket* socket)
     // Not from inside the socket's own signal: the event loop deletes it.
     it->release()->deleteLater();
     clients.erase(it);
+    emit owner->companion_changed();
 }
 
 void ControlServer::Impl::report_listen_failure() const
@@ -155,6 +170,16 @@ bool ControlServer::listen(quint16 port)
     qInfo("Stream deck server is listening on %s:%i",
           qUtf8Printable(impl_->server.serverAddress().toString()), int(impl_->server.serverPort()));
     return true;
+}
+
+int ControlServer::client_count() const
+{
+    return int(impl_->clients.size());
+}
+
+int ControlServer::known_key_count() const
+{
+    return int(impl_->keys.size());
 }
 
 bool ControlServer::is_listening() const

@@ -3,7 +3,8 @@
 // Main thread. Owns its server and the accepted client sockets.
 //
 // Signals: received_title_changed when a client reports a key's new title;
-// received_activate when a client reports a key press. Messages that do not parse (not a
+// received_activate when a client reports a key press; companion_changed after a client
+// came or went and after a key was heard of for the first time. Messages that do not parse (not a
 // JSON object, an unknown type, no key, binary frames) are logged and dropped; a message
 // over 64 KB closes the connection that sent it. Destroying the server closes every client
 // with close code 1000.
@@ -37,10 +38,14 @@ public:
     // asked to highlight their keys while any node waits (a client that connects meanwhile
     // too), and to stop when the last one stops.
     void set_linking(bool linking);
+    // The companion instances connected now, and the keys any of them ever reported.
+    int client_count() const;
+    int known_key_count() const;
 
 signals:
     void received_title_changed(QByteArray key_id, QByteArray title);
     void received_activate(QByteArray key_id, QByteArray title);
+    void companion_changed();
 
 private:
     class Impl;

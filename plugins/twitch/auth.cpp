@@ -152,7 +152,8 @@ void Auth::start_linking()
     connect(callback_.get(), &CallbackServer::linked, this, &Auth::link_succeeded);
     connect(callback_.get(), &CallbackServer::failed, this,
             [this] { session_failed(Failure::plain); });
-    provider_->open_url(provider_->authorize_url(QString::fromLatin1(state)));
+    linking_url_ = provider_->authorize_url(QString::fromLatin1(state));
+    provider_->open_url(linking_url_);
 }
 
 void Auth::cancel_linking()

@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
@@ -45,6 +46,8 @@ public:
     int state() const { return state_; }
     const QByteArray& access_token() const { return access_token_; }
     const QByteArray& refresh_token() const { return refresh_token_; }
+    // The authorization page of the running link, for a user whose browser did not open.
+    const QUrl& linking_url() const { return linking_url_; }
 
     // Tokens read from the preferences: an access token makes the link usable at once.
     void set_tokens(const QByteArray& access_token, const QByteArray& refresh_token);
@@ -111,6 +114,7 @@ private:
     int state_ = NotLinked;
     QByteArray access_token_;
     QByteArray refresh_token_;
+    QUrl linking_url_;
     // The link session: kept until the next one so its last answer can still be written.
     std::unique_ptr<CallbackServer> callback_;
     QPointer<QNetworkReply> refreshing_;

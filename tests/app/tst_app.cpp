@@ -8,6 +8,7 @@
 #include "pluginhost/plugin_list.h"
 #include "engine/node_registry.h"
 #include "lui/page.h"
+#include "lui/hotkey_field.h"
 #include "app/rack_names.h"
 #include "locale/locale_list.h"
 #include "model/new_rack_name.h"
@@ -29,6 +30,7 @@
 #include "model/id_mapper.h"
 #include "project/project_file.h"
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -61,6 +63,9 @@ private slots:
     void only_changed_autosave_values_are_announced();
     void keyboard_timing_follows_the_preferences();
     void language_is_stored_as_its_code();
+    void first_start_follows_the_desktop_language_in_every_component();
+    void closest_offered_language_data();
+    void closest_offered_language();
     void a_deleted_last_project_starts_empty();
     void open_errors_data();
     void open_errors();
@@ -221,12 +226,14 @@ namespace {
 
 // The application's own record with its preferences page, over the shipped locale list, with
 // preferences kept in data.
+// Each record is a new start of the program on a desktop in the given language.
 struct OwnRecord {
-    explicit OwnRecord(const QString& data)
+    explicit OwnRecord(const QString& data, const QLocale& desktop = QLocale(QLocale::English, QLocale::UnitedStates),
+                       const pluginhost::PluginList* plugins = nullptr)
     {
         pluginhost::set_app_paths_for_testing(SHIPPED_DIR, data);
         pluginhost::EntryPoints own;
-        own.preferences = app::app_preference_callbacks(locales);
+        own.preferences = app::app_preference_callbacks(locales, plugins, desktop);
         record = pluginhost::make_host_plugin(own, {});
         lui::attach_collection_page(record->preferences->surface(), record->preferences->commands());
     }
@@ -236,6 +243,16 @@ struct OwnRecord {
     locale::LocaleList locales = locale::LocaleList::read(SHIPPED_DIR "/locale.ini");
     std::unique_ptr<pluginhost::Plugin> record;
 };
+
+// The texts of the page's labels as the page shows them now.
+QStringList page_labels(OwnRecord& own)
+{
+    QStringList texts;
+    const lui::PageView view = lui::show_page(own.preferences().surface());
+    for (const QLabel* label : view.widget()->findChildren<QLabel*>())
+        texts << label->text();
+    return texts;
+}
 
 void set_preference(engine::PluginPreferences& preferences, const QString& key, model::PropertyValue value)
 {
@@ -311,9 +328,10 @@ void TestApp::language_is_stored_as_its_code()
         set_preference(own.preferences(), "language",
                        model::PropertyValue::integer(int(own.locales.codes().indexOf("de-DE"))));
         own.preferences().save();
-        QCOMPARE(app::numbered_rack_name(2), "Rack 2");
+        // The choice waits for the next start, and the page says so.
         QCOMPARE(QByteArray(luma_plugin_tr(pluginhost::host_plugin_handle(), "ForkNode.Name")),
-                 QByteArray("Verzweigung"));
+                 QByteArray("Fork"));
+        QVERIFY(page_labels(own).contains("The new language applies when Lumawell starts again."));
     }
     QFile file(data.filePath("plugins/io.ostrand.lumawell/prefs.xml"));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -326,7 +344,65 @@ void TestApp::language_is_stored_as_its_code()
     again.preferences().load();
     QCOMPARE(again.preferences().values().find("language")->value(),
              model::PropertyValue::integer(int(again.locales.codes().indexOf("de-DE"))));
+    QCOMPARE(QByteArray(luma_plugin_tr(pluginhost::host_plugin_handle(), "ForkNode.Name")),
+             QByteArray("Verzweigung"));
+    QVERIFY(!page_labels(again).contains("Die neue Sprache gilt, sobald Lumawell neu startet."));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     app::ConfigManager::instance().set_autosave_minutes(0);
+}
+
+void TestApp::first_start_follows_the_desktop_language_in_every_component()
+{
+    // A plugin with texts of its own in both languages.
+    QTemporaryDir plugin_dir;
+    QDir(plugin_dir.path()).mkpath("locale");
+    for (const auto& [code, text] : {std::pair{"en-US", "Thing"}, std::pair{"de-DE", "Ding"}}) {
+        QFile file(plugin_dir.filePath(QString("locale/%1.ini").arg(code)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("Thing.Name = ") + text + "\n");
+    }
+    QTemporaryDir data;
+    pluginhost::PluginList plugins;
+    OwnRecord own(data.path(), QLocale(QLocale::German, QLocale::Austria), &plugins);
+    auto plugin = std::make_unique<pluginhost::Plugin>("io.example.p", plugin_dir.path());
+    locale::ComponentLocale& plugin_texts = plugin->texts();
+    plugins.add(std::move(plugin));
+    own.preferences().load();
+    QCOMPARE(own.preferences().values().find("language")->value(),
+             model::PropertyValue::integer(int(own.locales.codes().indexOf("de-DE"))));
+    QCOMPARE(QByteArray(luma_plugin_tr(pluginhost::host_plugin_handle(), "ForkNode.Name")),
+             QByteArray("Verzweigung"));
+    QCOMPARE(QByteArray(plugin_texts.lookup("Thing.Name")), QByteArray("Ding"));
+    QVERIFY(!page_labels(own).contains("Die neue Sprache gilt, sobald Lumawell neu startet."));
+    // Numbers and key names read as German, while what is stored keeps one form.
+    luma_tr* seconds = luma_plugin_tr_arg(pluginhost::host_plugin_handle(), "DebounceNode.Name.%1");
+    luma_tr_float(seconds, 1.5);
+    char* text = luma_tr_end(seconds);
+    QCOMPARE(QByteArray(text), QByteArray("1,5 s entprellen"));
+    luma_string_destroy(text);
+    QCOMPARE(QLocale().toString(2.5), "2,5");
+    QCOMPARE(lui::shown_hotkey("Ctrl+Shift+A"), "Strg+Umschalt+A");
+    QCOMPARE(lui::shown_hotkey("Ctrl+"), "Ctrl+");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void TestApp::closest_offered_language_data()
+{
+    QTest::addColumn<QString>("desktop");
+    QTest::addColumn<QByteArray>("code");
+    QTest::newRow("same language and country") << "de_DE" << QByteArray("de-DE");
+    QTest::newRow("same language elsewhere") << "de_CH" << QByteArray("de-DE");
+    QTest::newRow("English elsewhere") << "en_GB" << QByteArray("en-US");
+    QTest::newRow("not offered") << "fr_FR" << QByteArray("en-US");
+    QTest::newRow("no language (C)") << "C" << QByteArray("en-US");
+}
+
+void TestApp::closest_offered_language()
+{
+    QFETCH(QString, desktop);
+    QFETCH(QByteArray, code);
+    const auto list = locale::LocaleList::read(SHIPPED_DIR "/locale.ini");
+    QCOMPARE(list.closest(QLocale(desktop)), code);
 }
 
 void TestApp::a_deleted_last_project_starts_empty()
@@ -569,6 +645,20 @@ void TestApp::selection_is_restored_and_remembered()
     rig.app->new_project();
     QVERIFY(!rig.app->settings().contains("LastOpenRack"));
     QCOMPARE(rig.app->settings().value("LastOpenPath").toString(), QString());
+
+    // Saved under a name, it keeps its open rack for the next start, as a saved one does.
+    rig.app->commands().execute(engine::new_rack_command(rig.app->project(), app::numbered_rack_name));
+    const QUuid fresh = rig.app->project().profile().rack_ids().constFirst();
+    model.select_rack(fresh);
+    QVERIFY(!rig.app->settings().contains("LastOpenRack"));
+    test::DialogAnswers answers;
+    answers.then(test::DialogAnswers::choose_file(folder.filePath("second")));
+    QVERIFY(model.save_as());
+    QCOMPARE(rig.app->settings().value("LastOpenPath").toString(), folder.filePath("second.luma"));
+    rig.app.reset();
+    rig.app = std::make_unique<app::App>(rig.registry, rig.plugins, rig.settings_path());
+    QCOMPARE(rig.app->view_model().linked_project_file(), folder.filePath("second.luma"));
+    QCOMPARE(rig.app->view_model().selected_rack(), fresh);
 }
 
 void TestApp::log_off_asks_about_unsaved_changes_data()

@@ -19,6 +19,8 @@ private slots:
     void paste_nodes_data();
     void paste_nodes();
     void replace_takes_the_place_and_the_children();
+    void added_nodes_follow_the_selection_and_paste_needs_a_copy();
+    void deleting_racks_with_nodes_asks_once();
     void nodes_of_missing_plugins_stay_usable();
     void renaming_a_node_updates_row_and_title();
     void node_panel_holds_widgets_of_the_selected_page_only();

@@ -23,7 +23,10 @@
 #include "widgets/main_window_view_model.h"
 #include "widgets/preferences_window.h"
 #include "widgets/project_save.h"
+#include "widgets/service_indicators.h"
 #include "widgets/update_manager.h"
+#include "luma.h"
+#include <QToolButton>
 #include "support/dialog_answers.h"
 #include "support/log_capture.h"
 #include "support/signal_log.h"
@@ -33,6 +36,7 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 
 #include <map>
 #include <QLineEdit>
@@ -173,6 +177,7 @@ private slots:
     void initTestCase() { pluginhost::set_app_paths_for_testing(SHIPPED_DIR, QDir::tempPath()); }
     void window_has_its_menus_and_slots();
     void save_follows_the_linked_file();
+    void save_as_names_a_project_file_and_dialogs_start_beside_it();
     void save_shortcut_of_a_new_project_saves_as();
     void backups_on_first_save_data();
     void backups_on_first_save();
@@ -194,6 +199,7 @@ private slots:
     void selection_is_remembered_per_rack();
     void update_progress_and_results();
     void install_plugin_asks_for_a_manifest();
+    void status_bar_shows_each_service();
     void preferences_window_lists_components();
     void preferences_window_holds_widgets_of_the_shown_page_only();
     void add_node_filter_data();
@@ -735,6 +741,34 @@ void TestWidgets::selection_is_remembered_per_rack()
     QCOMPARE(shell.model.selected_node(), QUuid());
 }
 
+void TestWidgets::save_as_names_a_project_file_and_dialogs_start_beside_it()
+{
+    Shell shell;
+    QStringList folders;
+    const auto note_folder = [&folders](const DialogAnswers::Answer& then) {
+        return [&folders, then](QWidget* dialog) {
+            folders << qobject_cast<QFileDialog*>(dialog)->directory().absolutePath();
+            then(dialog);
+        };
+    };
+    // A new project starts in the user's home, not wherever the program was started.
+    DialogAnswers answers;
+    answers.then(note_folder(DialogAnswers::choose_file(shell.path("show"))));
+    QVERIFY(shell.model.save_as());
+    QCOMPARE(shell.model.linked_project_file(), shell.path("show.luma"));
+    QVERIFY(QFile::exists(shell.path("show.luma")));
+    QVERIFY(!QFile::exists(shell.path("show")));
+    // A typed suffix stays; Open and Save As now start in the project's folder.
+    answers.then(note_folder(DialogAnswers::choose_file(shell.path("other.xml"))));
+    QVERIFY(shell.model.save_as());
+    QCOMPARE(shell.model.linked_project_file(), shell.path("other.xml"));
+    answers.then(note_folder(DialogAnswers::reject()));
+    shell.model.open_project();
+    QCOMPARE(folders, QStringList({QDir::homePath(), QDir(shell.dir.path()).absolutePath(),
+                                   QDir(shell.dir.path()).absolutePath()}));
+    QCOMPARE(answers.unused(), size_t(0));
+}
+
 void TestWidgets::update_progress_and_results()
 {
     Shell shell;
@@ -784,6 +818,58 @@ void TestWidgets::install_plugin_asks_for_a_manifest()
     shell.menu_entry("&Install Plugin...")->trigger();
     QCOMPARE(answers.seen, QStringList({"Install Plugin", "Install Plugin"}));
     QCOMPARE(errored.count(), 1); // nothing installs plugins yet
+}
+
+void TestWidgets::status_bar_shows_each_service()
+{
+    Shell shell;
+    auto* row = shell.window.statusBar()->findChild<widgets::ServiceIndicators*>();
+    QVERIFY(row);
+    const auto shown = [row] {
+        QStringList texts;
+        for (const QToolButton* indicator : row->findChildren<QToolButton*>()) {
+            if (!indicator->isHidden())
+                texts << indicator->text() + " | " + indicator->toolTip();
+        }
+        return texts;
+    };
+    QVERIFY(shown().isEmpty());
+    auto record = std::make_unique<pluginhost::Plugin>("io.example.services", QDir::tempPath());
+    engine::PluginInfo info;
+    info.id = "io.example.services";
+    info.name = "Services";
+    record->accept(info, {});
+    luma_plugin* plugin = pluginhost::to_handle(record.get());
+    shell.plugins.add(std::move(record));
+
+    // One indicator per service, following each report; the reason is the tooltip.
+    luma_plugin_set_service_state(plugin, "chat", "Chat", LUMA_SERVICE_NOT_SET_UP, "No account is linked.");
+    luma_plugin_set_service_state(plugin, "obs", "OBS", LUMA_SERVICE_CONNECTING, nullptr);
+    QCOMPARE(shown(), QStringList({"Chat: not set up | No account is linked.",
+                                   "OBS: connecting | Click to open its preferences"}));
+    luma_plugin_set_service_state(plugin, "obs", "OBS", LUMA_SERVICE_FAILED,
+                                  "Cannot reach OBS at 127.0.0.1:4455 (connection refused).");
+    luma_plugin_set_service_state(plugin, "chat", "Chat", LUMA_SERVICE_CONNECTED, nullptr);
+    QCOMPARE(shown(), QStringList({"Chat: connected | Click to open its preferences",
+                                   "OBS: failed | Cannot reach OBS at 127.0.0.1:4455 (connection refused)."}));
+    luma_plugin_set_service_state(plugin, "chat", "Chat", 99, "odd");
+    QCOMPARE(shown().value(0), "Chat: failed | odd");
+    luma_plugin_set_service_state(plugin, "chat", "Chat", LUMA_SERVICE_HIDDEN, nullptr);
+    QCOMPARE(shown().size(), 1);
+
+    // A click opens the preferences on that plugin's page.
+    DialogAnswers answers;
+    answers.then(DialogAnswers::reject());
+    QTest::mouseClick(row->findChild<QToolButton*>(), Qt::LeftButton);
+    QTRY_COMPARE(answers.seen, QStringList({"Preferences"}));
+    QCOMPARE(shell.settings.value("PreferencesWindow/OpenPanel").toString(), "io.example.services");
+
+    // A plugin that goes takes its indicators along.
+    auto going = std::make_unique<pluginhost::Plugin>("io.example.going", QDir::tempPath());
+    luma_plugin_set_service_state(pluginhost::to_handle(going.get()), "feed", "Feed", LUMA_SERVICE_CONNECTED, nullptr);
+    QCOMPARE(shown().size(), 2);
+    going.reset();
+    QCOMPARE(shown(), QStringList({"OBS: failed | Cannot reach OBS at 127.0.0.1:4455 (connection refused)."}));
 }
 
 namespace {
@@ -937,8 +1023,17 @@ struct Kinds {
         add(first, "io.first.alpha", "alpha sort", "Flow");
         registry.commit(first);
         luma_load second = registry.start_load(test_plugin("io.second"));
+        // The plugin's texts: a description only under the ".Description" twin of a ".Name"
+        // key.
+        second.find_text = [](const QByteArray& key) -> const char* {
+            if (key == "WaitNode.Description")
+                return "Waits until a key is pressed.";
+            return key == "Scene.Title.Description" ? "never asked for" : nullptr;
+        };
         add(second, "io.second.wait", "Wait for key", "TIMING");
+        luma_register_node_name_key(&second, "io.second.wait", "WaitNode.Name");
         add(second, "io.second.scene", "Go to scene", "Actions");
+        luma_register_node_name_key(&second, "io.second.scene", "Scene.Title");
         registry.commit(second);
     }
     static engine::PluginInfo test_plugin(const char* id)
@@ -1001,6 +1096,7 @@ void TestWidgets::add_node_filter()
 
 void TestWidgets::add_node_widget_by_keys_and_mouse()
 {
+    const auto texts = pluginhost::make_host_plugin({}, {});
     Kinds kinds;
     widgets::AddNodeWidget widget(kinds.registry);
     QAbstractItemModelTester tester(widget.list().model());
@@ -1014,10 +1110,23 @@ void TestWidgets::add_node_widget_by_keys_and_mouse()
     QCOMPARE(chosen.count(), 1);
     QCOMPARE(chosen.last().first().toString(), "io.second.wait");
     QCOMPARE(highlighted.last().first().toString(), "io.second.wait");
+    // The highlighted kind says what it does, below the list and as its row's tooltip.
+    auto* description = widget.findChild<QLabel*>("KindDescription");
+    QCOMPARE(description->text(), "Waits until a key is pressed.");
+    QCOMPARE(widget.list().currentIndex().data(Qt::ToolTipRole).toString(), "Waits until a key is pressed.");
+    // An empty result says so; the search line tells what it is for.
+    QCOMPARE(widget.search().placeholderText(), "Search node kinds");
+    auto* no_matches = widget.findChild<QLabel*>("NoMatches");
+    QVERIFY(no_matches->isHidden());
+    QTest::keyClicks(&widget.search(), "zzz");
+    QVERIFY(!no_matches->isHidden());
+    QCOMPARE(no_matches->text(), "No matches");
     // Down from the search line moves through the kinds, over the headers.
     widget.search().clear();
+    QVERIFY(no_matches->isHidden());
     QTest::keyClick(&widget.search(), Qt::Key_Down);
     QCOMPARE(highlighted.last().first().toString(), "io.first.alpha");
+    QCOMPARE(description->text(), ""); // a kind without a description
     QTest::keyClick(&widget.search(), Qt::Key_Enter);
     QCOMPARE(chosen.last().first().toString(), "io.first.alpha");
     // A header row cannot be chosen; a kind row is chosen by a click.
@@ -1033,6 +1142,7 @@ void TestWidgets::add_node_widget_by_keys_and_mouse()
 
 void TestWidgets::searchable_combo_box_filters_and_chooses()
 {
+    const auto texts = pluginhost::make_host_plugin({}, {});
     widgets::SearchableComboBox box;
     box.set_items({"Apple", "Banana", "Cherry", "Blueberry"});
     box.show();
