@@ -10,6 +10,7 @@
 #include "node_definition.h"
 
 #include <QObject>
+#include <QUuid>
 
 #include <memory>
 
@@ -24,6 +25,8 @@ public:
     virtual void decoration_changed() = 0;
     virtual void properties_need_update() = 0;
     virtual void saved_state_changed() = 0;
+    // The node's id in its project; null where it has none.
+    virtual QUuid node_id() const { return {}; }
 
 protected:
     ~InstanceOwner() = default;
@@ -48,6 +51,8 @@ public:
     uint32_t decoration() const { return decoration_; }
     EventSink& parent_sink() const { return parent_sink_; }
     EventSink& child_sink() const { return child_sink_; }
+    // The id of the node this is an instance of; null where it has none.
+    QUuid node_id() const { return owner_ ? owner_->node_id() : QUuid(); }
 
     // Makes the kind's instance (create, or none when the kind has no create).
     void create();

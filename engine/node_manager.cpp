@@ -7,8 +7,8 @@
 
 namespace luma::engine {
 
-NodeManager::Impl::Impl(NodeManager& manager, model::Node& node, const NodeRegistry& registry)
-    : manager(manager), node(node), registry(registry), surface(node.properties(), {})
+NodeManager::Impl::Impl(NodeManager& manager, model::Node& node, const NodeRegistry& registry, const QUuid& id)
+    : manager(manager), node(node), id(id), registry(registry), surface(node.properties(), {})
 {
     QObject::connect(&parent_sink, &EventSink::event_received, &manager, &NodeManager::emitted);
     QObject::connect(&node, &model::Node::impl_id_changed, &manager, [this] {
@@ -113,8 +113,8 @@ void NodeManager::Impl::reload()
         emit manager.instance_name_changed();
 }
 
-NodeManager::NodeManager(model::Node& node, const NodeRegistry& registry, QObject* parent)
-    : QObject(parent), impl_(std::make_unique<Impl>(*this, node, registry))
+NodeManager::NodeManager(model::Node& node, const NodeRegistry& registry, QObject* parent, const QUuid& id)
+    : QObject(parent), impl_(std::make_unique<Impl>(*this, node, registry, id))
 {
 }
 

@@ -13,6 +13,7 @@
 #include "property_surface.h"
 
 #include <QObject>
+#include <QUuid>
 
 #include <memory>
 
@@ -28,7 +29,8 @@ class NodeRegistry;
 class NodeManager : public QObject {
     Q_OBJECT
 public:
-    NodeManager(model::Node& node, const NodeRegistry& registry, QObject* parent = nullptr);
+    // id: the node's id in its project (null where it has none).
+    NodeManager(model::Node& node, const NodeRegistry& registry, QObject* parent = nullptr, const QUuid& id = {});
     ~NodeManager() override;
 
     // Makes the first instance. load_state is true while an opened project is set up (the

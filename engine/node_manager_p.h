@@ -11,7 +11,7 @@ namespace luma::engine {
 
 class NodeManager::Impl : public InstanceOwner {
 public:
-    Impl(NodeManager& manager, model::Node& node, const NodeRegistry& registry);
+    Impl(NodeManager& manager, model::Node& node, const NodeRegistry& registry, const QUuid& id);
 
     void reload();
     // The definition for the node's kind, migrating the node when only a migration knows it.
@@ -24,9 +24,11 @@ public:
     void decoration_changed() override;
     void properties_need_update() override;
     void saved_state_changed() override;
+    QUuid node_id() const override { return id; }
 
     NodeManager& manager;
     model::Node& node;
+    const QUuid id;
     const NodeRegistry& registry;
     PropertySurface surface;
     // Declared before the instance, which refers to them.

@@ -59,7 +59,7 @@ void ProjectManager::Impl::make_node_manager(const QUuid& id)
     model::Node* node = project.node(id);
     if (!node || nodes.contains(id))
         return;
-    auto* manager = new NodeManager(*node, registry);
+    auto* manager = new NodeManager(*node, registry, nullptr, id);
     nodes.insert(id, manager);
     connect(manager, &NodeManager::saved_state_changed, this,
             [this, id] { emit node_saved_state_changed(id); });

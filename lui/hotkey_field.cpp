@@ -8,7 +8,18 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <utility>
+
 namespace luma::lui {
+
+namespace {
+
+bool is_modifier_key(int key)
+{
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Meta || key == Qt::Key_Alt;
+}
+
+} // namespace
 
 QString hotkey_text(Qt::KeyboardModifiers modifiers, int key)
 {
@@ -21,9 +32,7 @@ QString hotkey_text(Qt::KeyboardModifiers modifiers, int key)
         text += QStringLiteral("Meta+");
     if (modifiers & Qt::ShiftModifier)
         text += QStringLiteral("Shift+");
-    const bool modifier_key = key == Qt::Key_Shift || key == Qt::Key_Control
-        || key == Qt::Key_Meta || key == Qt::Key_Alt;
-    if (!modifier_key)
+    if (!is_modifier_key(key))
         text += QKeySequence(key).toString(QKeySequence::PortableText);
     return text;
 }
@@ -34,6 +43,16 @@ QString shown_hotkey(const QString& stored)
     if (sequence.isEmpty() || sequence.toString(QKeySequence::PortableText) != stored)
         return stored;
     return sequence.toString(QKeySequence::NativeText);
+}
+
+KeyMeaning key_meaning(Qt::KeyboardModifiers modifiers, int key)
+{
+    const Qt::KeyboardModifiers held = modifiers & ~Qt::KeypadModifier;
+    if ((key == Qt::Key_Tab && held == Qt::NoModifier) || (key == Qt::Key_Backtab && (held & ~Qt::ShiftModifier) == 0))
+        return KeyMeaning::move_focus;
+    if ((key == Qt::Key_Backspace || key == Qt::Key_Delete) && held == Qt::NoModifier)
+        return KeyMeaning::clear;
+    return KeyMeaning::record;
 }
 
 HotkeyFieldLineEdit::HotkeyFieldLineEdit()
@@ -75,6 +94,7 @@ void HotkeyField::show_value()
 
 void HotkeyField::focus_changed(bool has_focus)
 {
+    pending_.clear();
     if (has_focus)
         select_all_later();
     else
@@ -88,14 +108,47 @@ void HotkeyField::select_all_later()
 
 bool HotkeyField::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == edit_ && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        // Before the write: its immediate rebuild may take this field away.
-        select_all_later();
-        write(model::PropertyValue::string(hotkey_text(key->modifiers(), key->key()).toUtf8()));
+    if (watched != edit_)
+        return Field::eventFilter(watched, event);
+    // Taken before any menu shortcut or application action sees the key: the field records
+    // it instead.
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
         return true;
     }
-    return Field::eventFilter(watched, event);
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease)
+        return Field::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (event->type() == QEvent::KeyRelease) {
+        // A modifier let go with no other key since: the combination is that modifier.
+        if (!pending_.isEmpty() && is_modifier_key(key->key()))
+            record(std::exchange(pending_, {}));
+        return Field::eventFilter(watched, event);
+    }
+    // A modifier going down waits for what comes with it: Shift then Tab moves the focus on.
+    if (is_modifier_key(key->key())) {
+        pending_ = hotkey_text(key->modifiers(), key->key());
+        return true;
+    }
+    pending_.clear();
+    switch (key_meaning(key->modifiers(), key->key())) {
+    case KeyMeaning::move_focus:
+        return Field::eventFilter(watched, event);
+    case KeyMeaning::clear:
+        record({});
+        return true;
+    case KeyMeaning::record:
+        record(hotkey_text(key->modifiers(), key->key()));
+        return true;
+    }
+    return true;
+}
+
+void HotkeyField::record(const QString& text)
+{
+    // Before the write: its immediate rebuild may take this field away.
+    select_all_later();
+    write(model::PropertyValue::string(text.toUtf8()));
 }
 
 } // namespace luma::lui

@@ -1,6 +1,10 @@
 // HotkeyField (lui_hotkey): a read-only line edit in which a key press records the whole
-// combination as hotkey text ("Ctrl+Shift+F5"). Main thread. A change of its text asks for
-// an immediate rebuild.
+// combination as hotkey text ("Ctrl+Shift+F5"). While it has the focus it takes every key
+// before the menus' and the application's shortcuts do, so F1 or Ctrl+S can be recorded.
+// For keyboard users plain Tab and Shift+Tab still move the focus on, and Backspace or Delete
+// alone clear the combination; a modifier alone is recorded when it is let go with no other
+// key pressed since. Main thread. A change of its text asks for an immediate
+// rebuild.
 #pragma once
 
 #include "field.h"
@@ -16,6 +20,10 @@ QString hotkey_text(Qt::KeyboardModifiers modifiers, int key);
 // a text that is no whole key sequence ("Ctrl+" alone) stays as it is. Stored texts keep
 // the portable form.
 QString shown_hotkey(const QString& stored);
+
+enum class KeyMeaning { record, move_focus, clear };
+// What a key press in the field does.
+KeyMeaning key_meaning(Qt::KeyboardModifiers modifiers, int key);
 
 // Signal: cleared when the user chose "Clear" from the context menu.
 class HotkeyFieldLineEdit : public QLineEdit {
@@ -42,8 +50,11 @@ private:
     void focus_changed(bool has_focus) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void select_all_later();
+    void record(const QString& text);
 
     HotkeyFieldLineEdit* edit_;
+    // The text of the modifiers held, while no other key came with them.
+    QString pending_;
 };
 
 } // namespace luma::lui

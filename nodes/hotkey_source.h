@@ -21,8 +21,9 @@ public:
     };
 
     virtual ~HotkeySource() = default;
-    // Watches combination for node; returns the registration id.
-    virtual uint64_t add(Combination combination, void* node, Callback callback) = 0;
+    // Watches combination for node; returns the registration id. name: what stays the same
+    // for the node from run to run (its id), for a desktop that keeps hotkeys by name.
+    virtual uint64_t add(Combination combination, const QString& name, void* node, Callback callback) = 0;
     // No callback of the registration runs once this returns.
     virtual void remove(uint64_t id) = 0;
     // Nothing where the combination is taken as it is.

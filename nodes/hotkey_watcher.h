@@ -1,8 +1,10 @@
-// HotkeyWatcher: one thread that polls the keyboard for the registered combinations and
-// tells each registration when its combination goes down or up. Registration and removal
-// are made on the main thread; callbacks run on the watcher thread under the watcher's
-// mutex, so a callback never runs once remove() has returned. The thread starts with the
-// first registration, sleeps while nothing is registered, and ends with the object.
+// HotkeyWatcher: one thread that follows the keyboard's key changes and tells each
+// registration when its combination goes down or up. A combination goes down when its key
+// goes down while exactly its modifiers are held at that moment, so a tap of a millisecond
+// counts as well as a long press; it goes up once it is no longer held. Registration and
+// removal are made on the main thread; callbacks run on the watcher thread under the
+// watcher's mutex, so a callback never runs once remove() has returned. The thread starts
+// with the first registration, sleeps while nothing is registered, and ends with the object.
 #pragma once
 
 #include "hotkey_source.h"
@@ -16,6 +18,7 @@
 
 namespace luma::platform {
 class KeyboardBackend;
+struct KeyInput;
 }
 
 namespace luma::nodes {
@@ -27,10 +30,12 @@ public:
     HotkeyWatcher(const HotkeyWatcher&) = delete;
     HotkeyWatcher& operator=(const HotkeyWatcher&) = delete;
 
-    // Watches combination (taken as released) for node; returns the registration id.
-    uint64_t add(Combination combination, void* node, Callback callback) override;
+    // Watches combination (taken as released) for node; returns the registration id. The
+    // first registration waits for the thread to read the keys held (a hang guard limits it).
+    uint64_t add(Combination combination, const QString& name, void* node, Callback callback) override;
     void remove(uint64_t id) override;
-    // The polling interval; the next poll uses it.
+    // How long one wait for key changes lasts (where keys are polled, the polling interval);
+    // the next wait uses it.
     void set_interval(int32_t ms) { interval_ms_ = ms; }
 
 private:
@@ -45,13 +50,17 @@ private:
     };
 
     void run();
-    // Waits up to ms for the stop lock; true when the thread is to end.
-    bool stop_requested(int32_t ms);
+    // Tells the registrations what the changes did; under the mutex.
+    void follow(const platform::KeyboardLayout& layout, const std::vector<platform::KeyInput>& changes,
+                std::vector<uint32_t>& down);
 
     std::shared_ptr<platform::KeyboardBackend> keyboard_;
     std::atomic<int32_t> interval_ms_ = 16;
     std::mutex mutex_;
     std::condition_variable wake_;
+    // Whether the thread read the keys held since something is watched again.
+    bool synced_ = false;
+    std::condition_variable synced_wake_;
     uint64_t next_id_ = 0;
     // Index for index.
     std::vector<Watched> watched_;

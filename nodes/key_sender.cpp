@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 
 namespace luma::nodes {
 
@@ -53,25 +54,40 @@ void KeySender::call(uint64_t job, Callback Callbacks::*which, Last last)
         (callbacks.*which)(callbacks.context, job);
 }
 
-std::vector<uint32_t> KeySender::press(platform::Keyboard& keyboard, const Combination& combination)
+std::optional<std::vector<uint32_t>> KeySender::press(platform::Keyboard& keyboard, const Combination& combination)
 {
-    namespace vk = platform::vk;
-    const std::pair<uint32_t, uint32_t> modifiers[] = {
-        {modifier::shift, vk::shift},
-        {modifier::ctrl, vk::control},
-        {modifier::alt, vk::alt},
-        {modifier::meta, vk::left_meta},
-    };
-    std::vector<uint32_t> keys;
-    for (const auto& [bit, key] : modifiers) {
-        if ((combination.modifiers & bit) && !keyboard.is_down(key))
-            keys.push_back(key);
+    const platform::KeyboardLayout layout = keyboard.layout();
+    uint32_t modifiers = combination.modifiers;
+    uint32_t key = 0;
+    if (combination.key != 0) {
+        const std::vector<platform::KeyStroke> strokes = layout.strokes(combination.key);
+        if (strokes.empty()) {
+            qWarning("Keyboard: the layout in use cannot type \"%s\"; the keys are not sent",
+                     qPrintable(platform::keysym_name(combination.key)));
+            return std::nullopt;
+        }
+        // A character on a shifted level gets its Shift or AltGr.
+        key = strokes.front().code;
+        modifiers |= strokes.front().modifiers;
     }
-    if (combination.key != 0 && !keyboard.is_down(combination.key))
-        keys.push_back(combination.key);
+    const std::vector<uint32_t> held = keyboard.held();
+    std::vector<uint32_t> keys;
+    const auto add = [&](uint32_t code) {
+        if (code != 0 && std::find(held.begin(), held.end(), code) == held.end())
+            keys.push_back(code);
+    };
+    namespace m = modifier;
+    for (const uint32_t bit : {m::shift, m::ctrl, m::alt, m::meta, m::level3}) {
+        if (modifiers & bit) {
+            // A modifier held already on either side is not pressed again.
+            if (!(layout.modifiers_of(held) & bit))
+                add(layout.code_of_modifier(bit));
+        }
+    }
+    add(key);
     std::vector<platform::KeyInput> inputs;
-    for (const uint32_t key : keys)
-        inputs.push_back({key, true});
+    for (const uint32_t code : keys)
+        inputs.push_back({code, true});
     keyboard.send(inputs);
     return keys;
 }
@@ -79,8 +95,8 @@ std::vector<uint32_t> KeySender::press(platform::Keyboard& keyboard, const Combi
 void KeySender::release(platform::Keyboard& keyboard, const std::vector<uint32_t>& keys)
 {
     std::vector<platform::KeyInput> inputs;
-    for (const uint32_t key : keys)
-        inputs.push_back({key, false});
+    for (const uint32_t code : keys)
+        inputs.push_back({code, false});
     keyboard.send(inputs);
 }
 
@@ -100,8 +116,16 @@ void KeySender::run()
                 lock.lock();
                 continue;
             }
-            const std::vector<uint32_t> down = keyboard ? press(*keyboard, job.combination)
-                                                        : std::vector<uint32_t>();
+            const std::optional<std::vector<uint32_t>> pressed = keyboard ? press(*keyboard, job.combination)
+                                                                          : std::vector<uint32_t>();
+            if (!pressed) {
+                jobs_.pop_front();
+                lock.unlock();
+                call(job.id, &Callbacks::on_skipped, Last::yes);
+                lock.lock();
+                continue;
+            }
+            const std::vector<uint32_t>& down = *pressed;
             lock.unlock();
             call(job.id, &Callbacks::on_pressed, Last::no);
             const bool stopping = thread_.stop_requested(job.hold_ms);

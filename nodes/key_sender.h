@@ -1,5 +1,7 @@
 // KeySender: one thread that plays key combinations one after another: press, hold, release,
-// then a gap before the next job. A job whose combination is already held is skipped.
+// then a gap before the next job. A job whose combination is already held, or whose key the
+// layout in use cannot type, is skipped. A character on a shifted level of its key is sent
+// with the Shift or AltGr it needs.
 // Jobs are queued on the main thread; the callbacks of a job run on the sender thread, never
 // under the sender's mutex. forget() waits for a running callback, so once it has returned
 // no callback of that job runs. The thread starts with the first job, sleeps while the queue
@@ -15,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace luma::platform {
@@ -61,8 +64,9 @@ private:
     void run();
     // Runs one callback of job with the mutex released; Last::yes drops the job's callbacks.
     void call(uint64_t job, Callback Callbacks::*which, Last last);
-    // Puts down the keys of combination not down yet; returns them in press order.
-    std::vector<uint32_t> press(platform::Keyboard& keyboard, const Combination& combination);
+    // Puts down the keys of combination not down yet; returns them in press order, nothing
+    // when the layout cannot type the key.
+    std::optional<std::vector<uint32_t>> press(platform::Keyboard& keyboard, const Combination& combination);
     void release(platform::Keyboard& keyboard, const std::vector<uint32_t>& keys);
 
     std::shared_ptr<platform::KeyboardBackend> keyboard_;

@@ -2,6 +2,7 @@
 
 #include "hotkey_watcher.h"
 #include "key_sender.h"
+#include "node_kind.h"
 #include "portal_hotkeys.h"
 
 #include "platform/keyboard_setup.h"
@@ -101,6 +102,18 @@ void stop_keyboard_threads()
     service().watcher = nullptr;
     service().hotkeys.reset();
     service().sender.reset();
+}
+
+QByteArray assumed_layout_line(const platform::KeyboardBackend* keyboard)
+{
+    const QString layout = keyboard ? keyboard->assumed_layout() : QString();
+    if (layout.isEmpty())
+        return {};
+    luma_tr* text = luma_plugin_tr_arg(host(), "Keyboard.AssumedLayout.%1");
+    luma_tr_str(text, layout.toUtf8().constData());
+    char buffer[256];
+    luma_tr_end_str(text, buffer);
+    return buffer;
 }
 
 void enter_hotkey_edit()

@@ -5,7 +5,13 @@
 // Main thread, except edit_count() (any thread).
 #pragma once
 
+#include <QByteArray>
+
 #include <cstdint>
+
+namespace luma::platform {
+class KeyboardBackend;
+}
 
 namespace luma::nodes {
 
@@ -17,7 +23,8 @@ HotkeySource* hotkey_source();
 // The sender; null when keys cannot be sent in this session.
 KeySender* key_sender();
 
-// The polling interval and the gap between sent jobs, now and for threads made later.
+// How long the watcher waits for key changes at a time (where keys are polled, the polling
+// interval) and the gap between sent jobs, now and for threads made later.
 void set_poll_interval(int32_t ms);
 void set_send_gap(int32_t ms);
 int32_t poll_interval();
@@ -27,6 +34,10 @@ int32_t send_gap();
 // keyboard then set up. At exit, and for tests that change the keyboard; no node may hold a
 // registration or job.
 void stop_keyboard_threads();
+
+// Where keys go through a layout assumed from the system's settings (the desktop's own is
+// not visible there), the page line that names it; empty elsewhere.
+QByteArray assumed_layout_line(const platform::KeyboardBackend* keyboard);
 
 // The on-hotkey nodes whose hotkey field has keyboard focus; no hotkey fires while above 0.
 void enter_hotkey_edit();

@@ -4,6 +4,8 @@
 #include "key_table.h"
 #include "keyboard_service.h"
 
+#include "engine/handles.h"
+#include "engine/node_instance.h"
 #include "platform/keyboard_portal.h"
 #include "platform/keyboard_setup.h"
 #include "lui/hotkey_field.h"
@@ -56,6 +58,8 @@ void OnHotkeyNode::build(luma_ui* ui)
 {
     if (const QByteArray line = status(); !line.isEmpty())
         lui_label(ui, nullptr, line.constData());
+    if (const QByteArray line = assumed_layout_line(platform::keyboard_setup().watch.get()); !line.isEmpty())
+        lui_label(ui, nullptr, line.constData());
     const QByteArray hotkey = lui_hotkey(ui, "!hotkey", tr("OnHotkeyNode.Hotkey"), "");
     set_editing(lui_is_editing(ui));
     if (hotkey == hotkey_)
@@ -82,7 +86,8 @@ void OnHotkeyNode::watch()
     HotkeySource* source = combination ? hotkey_source() : nullptr;
     std::optional<uint64_t> registration;
     if (source)
-        registration = source->add(*combination, this, changed);
+        registration = source->add(*combination, engine::from_handle(handle())->node_id().toString(QUuid::WithoutBraces),
+                                   this, changed);
     unwatch();
     source_ = source;
     registration_ = registration;

@@ -1,7 +1,5 @@
 #include "portal_hotkeys.h"
 
-#include "platform/keyboard_portal.h"
-
 #include <QTimer>
 
 #include <algorithm>
@@ -10,10 +8,8 @@ namespace luma::nodes {
 
 namespace {
 
-QString shortcut_id(uint64_t id)
-{
-    return QStringLiteral("hotkey%1").arg(id);
-}
+// Changes this close together are one burst (a project opened, a rack pasted): bound once.
+constexpr int burst_ms = 100;
 
 } // namespace
 
@@ -26,16 +22,16 @@ PortalHotkeys::PortalHotkeys(std::shared_ptr<platform::ShortcutPortal> portal)
                      [this](const QString& id) { report(id, false); });
 }
 
-PortalHotkeys::~PortalHotkeys()
-{
-    if (!registrations_.empty())
-        portal_->bind({});
-}
+// The portal keeps its session, and the desktop the set, until the portal itself goes.
+PortalHotkeys::~PortalHotkeys() = default;
 
-uint64_t PortalHotkeys::add(Combination combination, void* node, Callback callback)
+uint64_t PortalHotkeys::add(Combination combination, const QString& name, void* node, Callback callback)
 {
     const uint64_t id = next_id_++;
-    registrations_.push_back({id, combination, node, callback});
+    // Two nodes never share a shortcut (a node without an id in a project has a null one).
+    const bool taken = std::any_of(registrations_.begin(), registrations_.end(),
+                                   [&](const Registration& r) { return r.name == name && r.node != node; });
+    registrations_.push_back({id, taken ? name + '-' + QString::number(id) : name, combination, node, callback});
     rebind_later();
     return id;
 }
@@ -48,7 +44,12 @@ void PortalHotkeys::remove(uint64_t id)
 
 std::optional<HotkeySource::Binding> PortalHotkeys::binding(uint64_t id) const
 {
-    return Binding{portal_->trigger(shortcut_id(id)), portal_->is_refused()};
+    const auto found = std::find_if(registrations_.begin(), registrations_.end(),
+                                    [id](const Registration& r) { return r.id == id; });
+    if (found == registrations_.end())
+        return std::nullopt;
+    const platform::ShortcutPortal::Binding answer = portal_->binding(found->name);
+    return Binding{answer.trigger, answer.answered && !answer.bound};
 }
 
 void PortalHotkeys::rebind_later()
@@ -56,7 +57,7 @@ void PortalHotkeys::rebind_later()
     if (rebind_pending_)
         return;
     rebind_pending_ = true;
-    QTimer::singleShot(0, &context_, [this] { rebind(); });
+    QTimer::singleShot(burst_ms, &context_, [this] { rebind(); });
 }
 
 void PortalHotkeys::rebind()
@@ -67,15 +68,18 @@ void PortalHotkeys::rebind()
         const Combination& c = registration.combination;
         const QString trigger = platform::portal_trigger(c.key, c.modifiers & modifier::ctrl, c.modifiers & modifier::alt,
                                                          c.modifiers & modifier::shift, c.modifiers & modifier::meta);
-        shortcuts.append({shortcut_id(registration.id), QStringLiteral("Lumawell hotkey ") + trigger, trigger});
+        shortcuts.append({registration.name, QStringLiteral("Lumawell hotkey ") + trigger, trigger});
     }
+    if (shortcuts == bound_)
+        return;
+    bound_ = shortcuts;
     portal_->bind(shortcuts);
 }
 
 void PortalHotkeys::report(const QString& shortcut, bool pressed)
 {
     for (const Registration& registration : registrations_) {
-        if (shortcut_id(registration.id) == shortcut) {
+        if (registration.name == shortcut) {
             registration.callback(registration.node, pressed);
             return;
         }

@@ -67,6 +67,8 @@ void TriggerHotkeyNode::build(luma_ui* ui)
 {
     if (!platform::keyboard_setup().send)
         lui_label(ui, nullptr, tr("TriggerHotkeyNode.Unavailable"));
+    if (const QByteArray line = assumed_layout_line(platform::keyboard_setup().send.get()); !line.isEmpty())
+        lui_label(ui, nullptr, line.constData());
     const QByteArray hotkey = lui_hotkey(ui, "!hotkey", tr("TriggerHotkeyNode.Hotkey"), "");
     const double seconds = lui_float(ui, "!seconds", tr("TriggerHotkeyNode.Duration"), 0.1, 0.001,
                                      std::numeric_limits<double>::infinity());

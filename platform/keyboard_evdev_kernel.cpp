@@ -25,16 +25,30 @@ public:
         close(fd_);
     }
 
-    bool is_down(uint16_t code) override
+    int descriptor() const override { return fd_; }
+
+    std::vector<std::pair<uint16_t, bool>> read() override
     {
-        catch_up();
-        return libevdev_get_event_value(device_, EV_KEY, code) != 0;
+        std::vector<std::pair<uint16_t, bool>> changes;
+        catch_up(&changes);
+        return changes;
+    }
+
+    std::vector<uint16_t> held() override
+    {
+        catch_up(nullptr);
+        std::vector<uint16_t> codes;
+        for (uint16_t code = 0; code <= KEY_MAX; ++code) {
+            if (libevdev_has_event_code(device_, EV_KEY, code) && libevdev_get_event_value(device_, EV_KEY, code))
+                codes.push_back(code);
+        }
+        return codes;
     }
 
 private:
-    // Reads what happened since the last look, so libevdev's key bitmap is current; after
-    // dropped events libevdev reads the whole state again.
-    void catch_up()
+    // Reads what happened since the last look (key changes into changes, when asked for);
+    // after dropped events libevdev reports the difference to the whole state it reads again.
+    void catch_up(std::vector<std::pair<uint16_t, bool>>* changes)
     {
         input_event event;
         unsigned flag = LIBEVDEV_READ_FLAG_NORMAL;
@@ -46,6 +60,9 @@ private:
                 flag = LIBEVDEV_READ_FLAG_NORMAL;
             else if (result != LIBEVDEV_READ_STATUS_SUCCESS)
                 return;
+            // Value 2 is the key repeating while held.
+            if (changes && result >= 0 && event.type == EV_KEY && event.value != 2)
+                changes->emplace_back(event.code, event.value != 0);
         }
     }
 

@@ -1,6 +1,6 @@
 #include "keyboard_portal.h"
 
-#include "keyboard_x11.h"
+#include "keyboard.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -9,10 +9,10 @@
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
-
-#include <X11/Xlib.h>
+#include <QTimer>
 
 #include <functional>
+#include <utility>
 
 namespace luma::platform {
 
@@ -54,6 +54,19 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& s
     return argument;
 }
 
+QList<PortalShortcut> portal_list(const QList<ShortcutPortal::Shortcut>& shortcuts)
+{
+    QList<PortalShortcut> list;
+    for (const ShortcutPortal::Shortcut& shortcut : shortcuts) {
+        QVariantMap properties;
+        properties.insert(QStringLiteral("description"), shortcut.description);
+        if (!shortcut.preferred_trigger.isEmpty())
+            properties.insert(QStringLiteral("preferred_trigger"), shortcut.preferred_trigger);
+        list.append({shortcut.id, properties});
+    }
+    return list;
+}
+
 // The object path of a request, known before the call so the answer cannot be missed.
 QString request_path(const QDBusConnection& bus, const QString& token)
 {
@@ -66,11 +79,16 @@ QString request_path(const QDBusConnection& bus, const QString& token)
 class ResponseWaiter : public QObject {
     Q_OBJECT
 public:
-    ResponseWaiter(QDBusConnection bus, const QString& request, std::function<void(uint, const QVariantMap&)> done)
+    ResponseWaiter(QDBusConnection bus, const QString& request, int limit_ms,
+                   std::function<void(uint, const QVariantMap&)> done)
         : bus_(std::move(bus)), request_(request), done_(std::move(done))
     {
         bus_.connect(service, request_, QStringLiteral("org.freedesktop.portal.Request"),
                      QStringLiteral("Response"), this, SLOT(on_response(uint, QVariantMap)));
+        QTimer::singleShot(limit_ms, this, [this] {
+            qWarning("Keyboard: the shortcut portal did not answer in time");
+            fail();
+        });
     }
     ~ResponseWaiter() override
     {
@@ -78,16 +96,14 @@ public:
                         QStringLiteral("Response"), this, SLOT(on_response(uint, QVariantMap)));
     }
 
-    void fail()
-    {
-        done_(2, {});
-        deleteLater();
-    }
+    void fail() { on_response(2, {}); }
 
 public slots:
     void on_response(uint response, const QVariantMap& results)
     {
-        done_(response, results);
+        // Once: a late answer after the limit, or an error after the answer, is dropped.
+        if (const auto done = std::exchange(done_, nullptr))
+            done(response, results);
         deleteLater();
     }
 
@@ -99,12 +115,16 @@ private:
 
 } // namespace
 
-ShortcutPortal::ShortcutPortal(QDBusConnection bus) : bus_(std::move(bus))
+ShortcutPortal::ShortcutPortal(QDBusConnection bus, QString session_token)
+    : bus_(std::move(bus)), session_token_(std::move(session_token)),
+      watcher_(service, bus_, QDBusServiceWatcher::WatchForOwnerChange)
 {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
     bus_.connect(service, path, interface, QStringLiteral("Activated"), this, SLOT(on_activated(QDBusMessage)));
     bus_.connect(service, path, interface, QStringLiteral("Deactivated"), this, SLOT(on_deactivated(QDBusMessage)));
+    connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& owner) { service_changed(owner); });
 }
 
 ShortcutPortal::~ShortcutPortal()
@@ -122,13 +142,12 @@ void ShortcutPortal::close_session()
     session_.clear();
 }
 
-void ShortcutPortal::request(const QString& method, QList<QVariant> args, QVariantMap options,
-                             std::function<void(uint, const QVariantMap&)> done)
+void ShortcutPortal::request(const QString& method, QList<QVariant> args, QVariantMap options, Done done)
 {
     const QString token = QStringLiteral("luma%1").arg(++tokens_);
     options.insert(QStringLiteral("handle_token"), token);
     const uint64_t generation = generation_;
-    auto* waiter = new ResponseWaiter(bus_, request_path(bus_, token),
+    auto* waiter = new ResponseWaiter(bus_, request_path(bus_, token), answer_limit_ms_,
                                       [this, generation, done = std::move(done)](uint response, const QVariantMap& results) {
                                           if (generation == generation_)
                                               done(response, results);
@@ -149,59 +168,96 @@ void ShortcutPortal::request(const QString& method, QList<QVariant> args, QVaria
 
 void ShortcutPortal::bind(const QList<Shortcut>& shortcuts)
 {
-    close_session();
-    ++generation_;
-    triggers_.clear();
-    refused_ = false;
-    if (shortcuts.isEmpty())
+    wanted_ = shortcuts;
+    dirty_ = true;
+    next();
+}
+
+ShortcutPortal::Binding ShortcutPortal::binding(const QString& id) const
+{
+    return bindings_.value(id);
+}
+
+void ShortcutPortal::next()
+{
+    if (busy_ || !dirty_)
         return;
+    dirty_ = false;
+    sent_ = wanted_;
+    bindings_.clear();
+    // Nothing to bind and no session: nothing to tell the desktop.
+    if (session_.isEmpty() && sent_.isEmpty())
+        return;
+    busy_ = true;
+    if (!session_.isEmpty()) {
+        bind_in_session();
+        return;
+    }
     QVariantMap options;
-    options.insert(QStringLiteral("session_handle_token"), QStringLiteral("luma%1").arg(++tokens_));
-    request(QStringLiteral("CreateSession"), {}, options, [this, shortcuts](uint response, const QVariantMap& results) {
+    options.insert(QStringLiteral("session_handle_token"), session_token_);
+    options.insert(QStringLiteral("shortcuts"), QVariant::fromValue(portal_list(sent_)));
+    request(QStringLiteral("CreateSession"), {}, options, [this](uint response, const QVariantMap& results) {
         const QString session = results.value(QStringLiteral("session_handle")).toString();
         if (response != 0 || session.isEmpty()) {
-            finish(true);
+            answered(2, {});
             return;
         }
         session_ = session;
-        bind_in(session, shortcuts);
+        bind_in_session();
     });
 }
 
-void ShortcutPortal::bind_in(const QString& session, const QList<Shortcut>& shortcuts)
+void ShortcutPortal::bind_in_session()
 {
-    QList<PortalShortcut> list;
-    for (const Shortcut& shortcut : shortcuts) {
-        QVariantMap properties;
-        properties.insert(QStringLiteral("description"), shortcut.description);
-        if (!shortcut.preferred_trigger.isEmpty())
-            properties.insert(QStringLiteral("preferred_trigger"), shortcut.preferred_trigger);
-        list.append({shortcut.id, properties});
-    }
-    const QList<QVariant> args = {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(list), QString()};
-    request(QStringLiteral("BindShortcuts"), args, {}, [this](uint response, const QVariantMap& results) {
-        if (response == 0) {
-            QList<PortalShortcut> bound;
-            results.value(QStringLiteral("shortcuts")).value<QDBusArgument>() >> bound;
-            for (const PortalShortcut& shortcut : bound)
-                triggers_.insert(shortcut.id, shortcut.properties.value(QStringLiteral("trigger_description")).toString());
-        }
-        finish(response != 0);
-    });
+    const QList<QVariant> args = {QVariant::fromValue(QDBusObjectPath(session_)),
+                                  QVariant::fromValue(portal_list(sent_)), QString()};
+    request(QStringLiteral("BindShortcuts"), args, {},
+            [this](uint response, const QVariantMap& results) { answered(response, results); });
 }
 
-void ShortcutPortal::finish(bool refused)
+void ShortcutPortal::answered(uint response, const QVariantMap& results)
 {
-    if (refused)
+    busy_ = false;
+    QHash<QString, QString> listed;
+    if (response == 0) {
+        QList<PortalShortcut> bound;
+        results.value(QStringLiteral("shortcuts")).value<QDBusArgument>() >> bound;
+        for (const PortalShortcut& shortcut : bound)
+            listed.insert(shortcut.id, shortcut.properties.value(QStringLiteral("trigger_description")).toString());
+    } else {
         qWarning("Keyboard: the desktop did not bind the hotkeys");
-    refused_ = refused;
+    }
+    for (const Shortcut& shortcut : sent_) {
+        const bool bound = listed.contains(shortcut.id);
+        if (response == 0 && !bound)
+            qWarning("Keyboard: the desktop did not bind the hotkey %s", qPrintable(shortcut.preferred_trigger));
+        bindings_.insert(shortcut.id, {true, bound, listed.value(shortcut.id)});
+    }
     emit bound();
+    next();
+}
+
+void ShortcutPortal::service_changed(const QString& owner)
+{
+    // The session and any answer awaited went with the old portal.
+    ++generation_;
+    session_.clear();
+    busy_ = false;
+    bindings_.clear();
+    if (owner.isEmpty()) {
+        qWarning("Keyboard: the shortcut portal went away; hotkeys are bound again when it is back");
+        emit bound();
+        return;
+    }
+    qInfo("Keyboard: the shortcut portal is back; binding the hotkeys again");
+    dirty_ = true;
+    next();
 }
 
 std::optional<QString> ShortcutPortal::shortcut_of(const QDBusMessage& signal) const
 {
     const QList<QVariant> args = signal.arguments();
-    if (args.size() < 2 || qdbus_cast<QDBusObjectPath>(args[0]).path() != session_ || session_.isEmpty())
+    if (session_.isEmpty() || args.size() < 2 || qdbus_cast<QDBusObjectPath>(args[0]).path() != session_)
         return std::nullopt;
     return args[1].toString();
 }
@@ -227,11 +283,10 @@ bool portal_offers_shortcuts(QDBusConnection bus)
     return reply.isValid();
 }
 
-QString portal_trigger(uint32_t key, bool ctrl, bool alt, bool shift, bool meta)
+QString portal_trigger(uint32_t keysym, bool ctrl, bool alt, bool shift, bool meta)
 {
-    const unsigned long keysym = keysyms_of(key)[0];
-    const char* name = keysym ? XKeysymToString(keysym) : nullptr;
-    if (!name)
+    const QString name = keysym_name(keysym);
+    if (name.isEmpty())
         return {};
     QString trigger;
     if (ctrl)
@@ -242,7 +297,7 @@ QString portal_trigger(uint32_t key, bool ctrl, bool alt, bool shift, bool meta)
         trigger += QStringLiteral("SHIFT+");
     if (meta)
         trigger += QStringLiteral("LOGO+");
-    return trigger + QString::fromLatin1(name);
+    return trigger + name;
 }
 
 } // namespace luma::platform

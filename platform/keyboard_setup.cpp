@@ -56,7 +56,7 @@ KeyboardSetup setup_for(const SessionFacts& facts)
         setup.send = ways.send == SendWay::x11 ? x11 : nullptr;
     }
     if (ways.watch == WatchWay::evdev || ways.send == SendWay::uinput) {
-        auto evdev = std::make_shared<EvdevKeyboard>(kernel_evdev_layer());
+        auto evdev = std::make_shared<EvdevKeyboard>(kernel_evdev_layer(), system_layout());
         if (ways.watch == WatchWay::evdev)
             setup.watch = evdev;
         if (ways.send == SendWay::uinput)

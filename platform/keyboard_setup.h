@@ -35,7 +35,7 @@ struct KeyboardWays {
 KeyboardWays choose_ways(const SessionFacts& facts);
 
 struct KeyboardSetup {
-    std::shared_ptr<KeyboardBackend> watch; // polled for hotkeys; null when not
+    std::shared_ptr<KeyboardBackend> watch; // watched for hotkeys; null when not
     std::shared_ptr<KeyboardBackend> send;  // presses keys; null when keys cannot be sent
     std::shared_ptr<ShortcutPortal> portal; // hotkeys through the desktop's shortcut portal
     bool wayland = false;

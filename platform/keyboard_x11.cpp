@@ -2,50 +2,25 @@
 
 #include <QtGlobal>
 
-#include <X11/XF86keysym.h>
+#include <cstdio>
+
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XKMformat.h>
+#include <X11/extensions/XKBfile.h>
 #include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
+#include <poll.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <atomic>
+#include <bitset>
 #include <mutex>
+#include <utility>
 
 namespace luma::platform {
 
 namespace {
-
-struct KeysymRow {
-    uint32_t key;
-    KeySym first;
-    KeySym second;
-};
-
-constexpr KeysymRow keysym_rows[] = {
-    {3, XK_Cancel, 0}, {8, XK_BackSpace, 0}, {9, XK_Tab, 0}, {12, XK_Clear, 0},
-    {13, XK_Return, 0}, {16, XK_Shift_L, XK_Shift_R}, {17, XK_Control_L, XK_Control_R},
-    // A layout that puts ISO_Level3_Shift on the right Alt key has no Alt_R there: AltGr
-    // then does not count as Alt.
-    {18, XK_Alt_L, XK_Alt_R}, {19, XK_Pause, 0}, {20, XK_Caps_Lock, 0}, {27, XK_Escape, 0},
-    {31, XK_Mode_switch, 0}, {32, XK_space, 0}, {33, XK_Prior, 0}, {34, XK_Next, 0},
-    {35, XK_End, 0}, {36, XK_Home, 0}, {37, XK_Left, 0}, {38, XK_Up, 0}, {39, XK_Right, 0},
-    {40, XK_Down, 0}, {41, XK_Select, 0}, {42, XK_Print, 0}, {43, XK_Execute, 0},
-    {45, XK_Insert, 0}, {46, XK_Delete, 0}, {47, XK_Help, 0}, {91, XK_Super_L, 0},
-    {92, XK_Super_R, 0}, {93, XK_Menu, 0}, {95, XF86XK_Sleep, 0}, {106, XK_KP_Multiply, 0},
-    {107, XK_KP_Add, 0}, {108, XK_KP_Separator, 0}, {109, XK_KP_Subtract, 0},
-    {110, XK_KP_Decimal, 0}, {111, XK_KP_Divide, 0}, {144, XK_Num_Lock, 0},
-    {145, XK_Scroll_Lock, 0}, {147, XK_Massyo, 0}, {148, XK_Touroku, 0},
-    {166, XF86XK_Back, 0}, {167, XF86XK_Forward, 0}, {168, XF86XK_Refresh, 0},
-    {169, XF86XK_Stop, 0}, {170, XF86XK_Search, 0}, {171, XF86XK_Favorites, 0},
-    {172, XF86XK_HomePage, 0}, {173, XF86XK_AudioMute, 0}, {174, XF86XK_AudioLowerVolume, 0},
-    {175, XF86XK_AudioRaiseVolume, 0}, {176, XF86XK_AudioNext, 0}, {177, XF86XK_AudioPrev, 0},
-    {178, XF86XK_AudioStop, 0}, {179, XF86XK_AudioPlay, 0}, {180, XF86XK_Mail, 0},
-    {181, XF86XK_AudioMedia, 0}, {182, XF86XK_Launch0, 0}, {183, XF86XK_Launch1, 0},
-    // The US punctuation keys, found in the current layout by the character they type.
-    {186, XK_semicolon, 0}, {187, XK_equal, 0}, {188, XK_comma, 0}, {189, XK_minus, 0},
-    {190, XK_period, 0}, {191, XK_slash, 0}, {192, XK_grave, 0}, {219, XK_bracketleft, 0},
-    {220, XK_backslash, 0}, {221, XK_bracketright, 0}, {222, XK_apostrophe, 0},
-    {250, XF86XK_AudioPlay, 0},
-};
 
 // The default Xlib handlers end the process; a lost server or a refused request must only
 // end the connection's use.
@@ -60,87 +35,236 @@ void connection_lost(Display*, void* lost)
     static_cast<std::atomic<bool>*>(lost)->store(true);
 }
 
+using KeyBits = std::bitset<256>;
+
 class X11Connection : public Keyboard {
 public:
-    explicit X11Connection(Display* display) : display_(display)
+    X11Connection(Display* display, bool raw_events) : display_(display)
     {
         XSetIOErrorExitHandler(display_, connection_lost, &lost_);
         int event = 0, error = 0, major = 0, minor = 0;
         xtest_ = XTestQueryExtension(display_, &event, &error, &major, &minor);
         if (!xtest_)
             qWarning("Keyboard: the X server has no XTest extension; keys cannot be sent");
+        int opcode = 0;
+        major = XkbMajorVersion;
+        minor = XkbMinorVersion;
+        if (XkbQueryExtension(display_, &opcode, &xkb_event_, &error, &major, &minor)) {
+            XkbSelectEvents(display_, XkbUseCoreKbd, XkbNewKeyboardNotifyMask | XkbMapNotifyMask,
+                            XkbNewKeyboardNotifyMask | XkbMapNotifyMask);
+            XkbSelectEventDetails(display_, XkbUseCoreKbd, XkbStateNotify, XkbGroupStateMask, XkbGroupStateMask);
+        } else {
+            xkb_event_ = -1;
+        }
+        int xi_major = 2, xi_minor = 2;
+        xi2_ = raw_events && XQueryExtension(display_, "XInputExtension", &xi_opcode_, &event, &error)
+               && XIQueryVersion(display_, &xi_major, &xi_minor) == Success;
+        context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        load_keymap();
     }
 
     ~X11Connection() override
     {
+        if (context_)
+            xkb_context_unref(context_);
         if (!lost_)
             XCloseDisplay(display_);
     }
 
-    bool is_down(uint32_t key) override
+    std::vector<KeyInput> changes(int32_t ms) override
     {
-        if (!follow_layout())
-            return false;
-        char keys[32] = {};
-        XQueryKeymap(display_, keys);
-        for (const KeySym keysym : keysyms_of(key)) {
-            const KeyCode code = keysym ? XKeysymToKeycode(display_, keysym) : 0;
-            if (code && (keys[code / 8] >> (code % 8)) & 1)
-                return true;
+        if (!watching_)
+            watch();
+        if (!lost_ && pending_.empty() && XEventsQueued(display_, QueuedAfterFlush) == 0) {
+            pollfd descriptor = {ConnectionNumber(display_), POLLIN, 0};
+            poll(&descriptor, 1, ms);
         }
-        return false;
+        if (!drain())
+            return {};
+        if (!raw_) {
+            // A poll loses the order of what changed since the last: releases first, then
+            // modifiers down, then the other keys, as a user presses a combination.
+            const KeyBits now = keymap_bits();
+            const auto changed = [&](uint32_t code) { return now[code] != down_[code]; };
+            for (uint32_t code = 8; code < 256; ++code) {
+                if (changed(code) && !now[code])
+                    note(code, false);
+            }
+            for (const bool modifiers : {true, false}) {
+                for (uint32_t code = 8; code < 256; ++code) {
+                    if (changed(code) && (layout_.modifier_of(code) != 0) == modifiers)
+                        note(code, true);
+                }
+            }
+        }
+        return std::exchange(pending_, {});
+    }
+
+    void rest() override
+    {
+        if (!watching_)
+            return;
+        watching_ = false;
+        if (raw_) {
+            unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+            XIEventMask mask = {XIAllMasterDevices, int(sizeof bits), bits};
+            XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1);
+            raw_ = false;
+        }
+        drain();
+        pending_.clear();
+    }
+
+    std::vector<uint32_t> held() override
+    {
+        std::vector<uint32_t> codes;
+        if (!drain())
+            return codes;
+        const KeyBits bits = keymap_bits();
+        for (uint32_t code = 8; code < 256; ++code) {
+            if (bits[code])
+                codes.push_back(code);
+        }
+        return codes;
+    }
+
+    KeyboardLayout layout() override
+    {
+        drain();
+        return layout_;
     }
 
     void send(std::span<const KeyInput> inputs) override
     {
-        if (!xtest_ || !follow_layout())
+        if (!xtest_ || !drain())
             return;
-        for (const KeyInput& input : inputs) {
-            const KeySym keysym = keysyms_of(input.key)[0];
-            if (const KeyCode code = keysym ? XKeysymToKeycode(display_, keysym) : 0)
-                XTestFakeKeyEvent(display_, code, input.down, CurrentTime);
-        }
+        for (const KeyInput& input : inputs)
+            XTestFakeKeyEvent(display_, input.code, input.down, CurrentTime);
         XSync(display_, False);
     }
 
 private:
-    // Takes in layout changes the server announced; false once the server is gone.
-    bool follow_layout()
+    // Asks for the raw key events (the first call of changes(): a sender never reads them)
+    // and takes the keys held at that moment as the known state.
+    void watch()
     {
+        watching_ = true;
+        if (xi2_) {
+            unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+            XISetMask(bits, XI_RawKeyPress);
+            XISetMask(bits, XI_RawKeyRelease);
+            XIEventMask mask = {XIAllMasterDevices, int(sizeof bits), bits};
+            raw_ = XISelectEvents(display_, DefaultRootWindow(display_), &mask, 1) == Success;
+        }
+        if (!raw_)
+            qInfo("Keyboard: the X server sends no raw key events; polling the key state");
+        // Changes still on their way from before are in the state read now.
+        XSync(display_, False);
+        drain();
+        pending_.clear();
+        down_ = keymap_bits();
+    }
+
+    KeyBits keymap_bits()
+    {
+        KeyBits bits;
+        if (lost_)
+            return bits;
+        char keys[32] = {};
+        XQueryKeymap(display_, keys);
+        for (uint32_t code = 0; code < 256; ++code)
+            bits[code] = (keys[code / 8] >> (code % 8)) & 1;
+        return bits;
+    }
+
+    // A change of one key; a key reported down again while down is its repeat.
+    void note(uint32_t code, bool down)
+    {
+        if (code >= 256 || down_[code] == down)
+            return;
+        down_[code] = down;
+        pending_.push_back({code, down});
+    }
+
+    // Reads what the server sent: key changes (while watching) for changes(), layout changes
+    // into the layout. False once the server is gone.
+    bool drain()
+    {
+        bool reload = false;
         while (!lost_ && XPending(display_)) {
             XEvent event;
             XNextEvent(display_, &event);
-            if (event.type == MappingNotify)
+            if (event.type == GenericEvent && event.xcookie.extension == xi_opcode_
+                && XGetEventData(display_, &event.xcookie)) {
+                const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
+                if (watching_ && (raw->evtype == XI_RawKeyPress || raw->evtype == XI_RawKeyRelease))
+                    note(uint32_t(raw->detail), raw->evtype == XI_RawKeyPress);
+                XFreeEventData(display_, &event.xcookie);
+            } else if (event.type == xkb_event_) {
+                const auto* xkb = reinterpret_cast<const XkbEvent*>(&event);
+                if (xkb->any.xkb_type == XkbStateNotify)
+                    layout_ = layout_.in_group(uint32_t(xkb->state.group));
+                else
+                    reload = true;
+            } else if (event.type == MappingNotify) {
                 XRefreshKeyboardMapping(&event.xmapping);
+                reload = true;
+            }
         }
+        if (reload && !lost_)
+            load_keymap();
         return !lost_;
+    }
+
+    // The server's keymap as XKB text, compiled by libxkbcommon: what the server's own
+    // clients type, remapped keys included.
+    void load_keymap()
+    {
+        if (!context_ || xkb_event_ < 0)
+            return;
+        XkbDescPtr description = XkbGetKeyboard(display_, XkbAllComponentsMask, XkbUseCoreKbd);
+        char* text = nullptr;
+        size_t size = 0;
+        FILE* file = description ? open_memstream(&text, &size) : nullptr;
+        XkbFileInfo info = {};
+        info.type = XkmKeymapFile;
+        info.xkb = description;
+        const bool written = file && XkbWriteXKBKeymap(file, &info, False, False, nullptr, nullptr);
+        if (file)
+            fclose(file);
+        if (description)
+            XkbFreeKeyboard(description, 0, True);
+        xkb_keymap* keymap = written ? xkb_keymap_new_from_buffer(context_, text, size, XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                                  XKB_KEYMAP_COMPILE_NO_FLAGS)
+                                     : nullptr;
+        free(text);
+        if (!keymap) {
+            qWarning("Keyboard: the X server's keymap cannot be read");
+            return;
+        }
+        XkbStateRec state = {};
+        XkbGetState(display_, XkbUseCoreKbd, &state);
+        layout_ = KeyboardLayout(keymap, state.group);
     }
 
     Display* display_;
     std::atomic<bool> lost_ = false;
     bool xtest_ = false;
+    int xkb_event_ = -1;
+    int xi_opcode_ = -1;
+    bool xi2_ = false;
+    bool watching_ = false;
+    bool raw_ = false;
+    KeyBits down_;
+    std::vector<KeyInput> pending_;
+    xkb_context* context_ = nullptr;
+    KeyboardLayout layout_;
 };
 
 } // namespace
 
-std::array<unsigned long, 2> keysyms_of(uint32_t key)
-{
-    if ((key >= '0' && key <= '9'))
-        return {XK_0 + (key - '0'), 0};
-    if (key >= 'A' && key <= 'Z')
-        return {XK_a + (key - 'A'), 0};
-    if (key >= 96 && key <= 105)
-        return {XK_KP_0 + (key - 96), 0};
-    if (key >= 112 && key <= 135)
-        return {XK_F1 + (key - 112), 0};
-    for (const KeysymRow& row : keysym_rows) {
-        if (row.key == key)
-            return {row.first, row.second};
-    }
-    return {0, 0};
-}
-
-X11Keyboard::X11Keyboard(QByteArray display) : display_(std::move(display))
+X11Keyboard::X11Keyboard(QByteArray display, bool raw_events)
+    : display_(std::move(display)), raw_events_(raw_events)
 {
     static std::once_flag handler;
     std::call_once(handler, [] { XSetErrorHandler(ignore_error); });
@@ -148,14 +272,14 @@ X11Keyboard::X11Keyboard(QByteArray display) : display_(std::move(display))
 
 std::unique_ptr<Keyboard> X11Keyboard::open()
 {
-    // libXtst makes its per-process extension record on first use without a lock: two
-    // threads opening at once would each make one.
+    // libXtst and libXi make their per-process extension records on first use without a
+    // lock: two threads opening at once would each make one.
     static std::mutex opening;
     std::lock_guard lock(opening);
     Display* display = XOpenDisplay(display_.isEmpty() ? nullptr : display_.constData());
     if (!display)
         return nullptr;
-    return std::make_unique<X11Connection>(display);
+    return std::make_unique<X11Connection>(display, raw_events_);
 }
 
 } // namespace luma::platform

@@ -1,30 +1,28 @@
-// X11Keyboard: the keyboard of an X server. Key state from XQueryKeymap, presses through the
-// XTest extension; each thread gets its own display connection. Virtual keys become keysyms
-// and, through the current layout, key codes, so a hotkey follows the user's layout.
+// X11Keyboard: the keyboard of an X server. Keys going down and up come as XInput 2 raw key
+// events, which any client may select on the root window without a grab; a server without
+// XInput 2 is polled through XQueryKeymap instead. The layout is the server's keymap, read
+// through libxkbcommon and followed through keymap changes and group switches (XKB events).
+// Presses go through the XTest extension. Each thread gets its own display connection.
 #pragma once
 
 #include "keyboard.h"
 
 #include <QByteArray>
 
-#include <array>
-
 namespace luma::platform {
 
 class X11Keyboard : public KeyboardBackend {
 public:
-    // display: an X display name; empty for the session's display.
-    explicit X11Keyboard(QByteArray display = {});
+    // display: an X display name; empty for the session's display. raw_events false: poll the
+    // key state as on a server without XInput 2.
+    explicit X11Keyboard(QByteArray display = {}, bool raw_events = true);
 
     const char* name() const override { return "X11"; }
     std::unique_ptr<Keyboard> open() override;
 
 private:
     QByteArray display_;
+    bool raw_events_;
 };
-
-// The keysyms that count as key (0 where there is none): the first is the one pressed,
-// either one being down counts as the key being down.
-std::array<unsigned long, 2> keysyms_of(uint32_t key);
 
 } // namespace luma::platform

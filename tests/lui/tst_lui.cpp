@@ -194,6 +194,13 @@ private slots:
                                         << "Ctrl+Alt+Meta+Shift+K";
         QTest::newRow("Ctrl+Z is a hotkey here") << int(Qt::Key_Z)
                                                  << Qt::KeyboardModifiers(Qt::ControlModifier) << "Ctrl+Z";
+        QTest::newRow("F1 is a hotkey here") << int(Qt::Key_F1) << Qt::KeyboardModifiers() << "F1";
+        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << Qt::KeyboardModifiers(Qt::ControlModifier) << "Ctrl+Tab";
+        QTest::newRow("Ctrl+Backspace") << int(Qt::Key_Backspace) << Qt::KeyboardModifiers(Qt::ControlModifier)
+                                        << "Ctrl+Backspace";
+        QTest::newRow("Alt+Delete") << int(Qt::Key_Delete) << Qt::KeyboardModifiers(Qt::AltModifier) << "Alt+Del";
+        QTest::newRow("Meta+Backspace") << int(Qt::Key_Backspace) << Qt::KeyboardModifiers(Qt::MetaModifier)
+                                        << "Meta+Backspace";
     }
     void hotkey_records_combination()
     {
@@ -209,6 +216,37 @@ private slots:
         QCOMPARE(QString::fromUtf8(seen.hotkey), text);
         QCOMPARE(edit->text(), text);
         QCOMPARE(page.stored("io.test.hotkey"), model::PropertyValue::string(text.toUtf8()));
+    }
+
+    void hotkey_keys_for_keyboard_users_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<bool>("moves_focus");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("tab moves on") << int(Qt::Key_Tab) << Qt::KeyboardModifiers() << true << "F2";
+        QTest::newRow("shift tab moves back") << int(Qt::Key_Backtab) << Qt::KeyboardModifiers(Qt::ShiftModifier) << true << "F2";
+        QTest::newRow("backspace clears") << int(Qt::Key_Backspace) << Qt::KeyboardModifiers() << false << "";
+        QTest::newRow("delete clears") << int(Qt::Key_Delete) << Qt::KeyboardModifiers() << false << "";
+    }
+    void hotkey_keys_for_keyboard_users()
+    {
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(bool, moves_focus);
+        QFETCH(QString, stored);
+        Harness page(build_widgets);
+        page.collection.find_or_create("io.test.hotkey")->set(model::PropertyValue::string("F2"));
+        page.show();
+        QApplication::setActiveWindow(&page.window);
+        auto* edit = page.find<QLineEdit>("io.test.hotkey");
+        edit->setFocus();
+        QTRY_VERIFY(edit->hasFocus());
+        QTest::keyClick(edit, Qt::Key(key), modifiers);
+        settle();
+        QCOMPARE(!edit->hasFocus(), moves_focus);
+        QCOMPARE(page.stored("io.test.hotkey"), model::PropertyValue::string(stored.toUtf8()));
+        QCOMPARE(QString::fromUtf8(seen.hotkey), stored);
     }
 
     void hotkey_clear_from_context_menu()

@@ -114,6 +114,24 @@ void log_test_kind(luma_node* node, const char* what, luma_event* event)
 }
 
 NodeRig::NodeRig(const QList<RackSpec>& racks, const RigPlugins& plugins)
+    : NodeRig(written(racks), plugins)
+{
+}
+
+std::unique_ptr<NodeRig> NodeRig::reopen(const QByteArray& document)
+{
+    return std::unique_ptr<NodeRig>(new NodeRig(Written{{}, document}, {}));
+}
+
+NodeRig::Written NodeRig::written(const QList<RackSpec>& racks)
+{
+    Written result;
+    result.document = DocumentWriter(result.ids).write(racks);
+    return result;
+}
+
+NodeRig::NodeRig(Written written, const RigPlugins& plugins)
+    : document(std::move(written.document)), ids_(std::move(written.ids))
 {
     clock_.start();
     current = this;
@@ -141,7 +159,6 @@ NodeRig::NodeRig(const QList<RackSpec>& racks, const RigPlugins& plugins)
     if (plugins.prepare)
         plugins.prepare(*this);
 
-    document = DocumentWriter(ids_).write(racks);
     model::IdMapper identity;
     if (project::read_project(document, project_, identity) != project::read_ok)
         qFatal("the test document does not read");

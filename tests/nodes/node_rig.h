@@ -53,6 +53,9 @@ struct RigPlugins {
 class NodeRig {
 public:
     explicit NodeRig(const QList<RackSpec>& racks, const RigPlugins& plugins = {});
+    // A project document opened again, as a later run of the program does (the log then
+    // names no node).
+    static std::unique_ptr<NodeRig> reopen(const QByteArray& document);
     ~NodeRig();
 
     QUuid id(const QString& name) const { return ids_.value(name); }
@@ -95,6 +98,12 @@ public:
     QByteArray document;
 
 private:
+    struct Written {
+        QHash<QString, QUuid> ids;
+        QByteArray document;
+    };
+    static Written written(const QList<RackSpec>& racks);
+    NodeRig(Written written, const RigPlugins& plugins);
     QString name_of(luma_node* node) const;
 
     QElapsedTimer clock_;

@@ -32,6 +32,12 @@ QStringList events(const NodeRig& rig)
     return rig.log.filter(":event:");
 }
 
+// A node's shortcut id: its id in the project.
+QString id_of(const NodeRig& rig, const QString& name)
+{
+    return rig.id(name).toString(QUuid::WithoutBraces);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TestShortcut)
@@ -63,9 +69,15 @@ public:
     explicit TestPortal(QDBusConnection bus) : bus_(std::move(bus)) {}
 
     bool refuse = false;
+    // Ids the answer to BindShortcuts leaves out.
+    QStringList unlisted;
     QString current_session;
+    QString session_token;
+    // What CreateSession and BindShortcuts were last given.
+    QList<TestShortcut> created_with;
     QList<TestShortcut> bound;
     int sessions = 0;
+    int binds = 0;
     QStringList closed;
 
     QString introspect(const QString&) const override { return {}; }
@@ -88,13 +100,17 @@ public:
         uint response = 0;
         if (member == "CreateSession") {
             ++sessions;
+            session_token = options.value("session_handle_token").toString();
+            created_with = qdbus_cast<QList<TestShortcut>>(options.value("shortcuts"));
             current_session = desktop + "/session/" + sender + '/' + options.value("session_handle_token").toString();
             results.insert("session_handle", current_session);
         } else if (member == "BindShortcuts") {
+            ++binds;
             bound = qdbus_cast<QList<TestShortcut>>(args.value(1));
             QList<TestShortcut> answer;
             for (const TestShortcut& shortcut : bound)
-                answer.append({shortcut.id, {{"trigger_description", "Desktop " + shortcut.properties.value("preferred_trigger").toString()}}});
+                if (!unlisted.contains(shortcut.id))
+                    answer.append({shortcut.id, {{"trigger_description", "Desktop " + shortcut.properties.value("preferred_trigger").toString()}}});
             results.insert("shortcuts", QVariant::fromValue(answer));
             response = refuse ? 1 : 0;
         } else {
@@ -104,6 +120,14 @@ public:
         signal << response << results;
         QTimer::singleShot(10, [bus = bus_, signal] { QDBusConnection(bus).send(signal); });
         return true;
+    }
+
+    QStringList bound_ids() const
+    {
+        QStringList ids;
+        for (const TestShortcut& shortcut : bound)
+            ids << shortcut.id;
+        return ids;
     }
 
     void press(const QString& shortcut, const char* what = "Activated")
@@ -127,12 +151,17 @@ private slots:
     void init();
     void cleanup();
     void nodes_are_bound_and_fire_when_activated();
+    void one_session_bound_again_only_on_change();
+    void ids_stay_across_a_project_reopen();
+    void unlisted_shortcut_is_shown_on_the_page();
     void refused_binding_is_shown_on_the_page();
+    void portal_that_restarts_is_bound_again();
 
 private:
     QProcess bus_daemon_;
     QString address_;
     std::unique_ptr<TestPortal> portal_;
+    QDBusConnection server_{QString()};
 };
 
 void TestKeyboardPortal::initTestCase()
@@ -146,11 +175,11 @@ void TestKeyboardPortal::initTestCase()
         return bus_daemon_.canReadLine();
     }));
     address_ = QString::fromUtf8(bus_daemon_.readLine().trimmed());
-    QDBusConnection server = QDBusConnection::connectToBus(address_, "portal");
-    QVERIFY(server.isConnected());
-    QVERIFY(server.registerService("org.freedesktop.portal.Desktop"));
-    portal_ = std::make_unique<TestPortal>(server);
-    QVERIFY(server.registerVirtualObject(desktop, portal_.get(), QDBusConnection::SubPath));
+    server_ = QDBusConnection::connectToBus(address_, "portal");
+    QVERIFY(server_.isConnected());
+    QVERIFY(server_.registerService("org.freedesktop.portal.Desktop"));
+    portal_ = std::make_unique<TestPortal>(server_);
+    QVERIFY(server_.registerVirtualObject(desktop, portal_.get(), QDBusConnection::SubPath));
 }
 
 void TestKeyboardPortal::cleanupTestCase()
@@ -165,6 +194,8 @@ void TestKeyboardPortal::cleanupTestCase()
 void TestKeyboardPortal::init()
 {
     portal_->refuse = false;
+    portal_->unlisted.clear();
+    portal_->bound.clear();
     auto shortcuts = std::make_shared<platform::ShortcutPortal>(QDBusConnection::connectToBus(address_, "client"));
     platform::set_keyboard_setup({nullptr, nullptr, shortcuts, true});
 }
@@ -186,9 +217,15 @@ void TestKeyboardPortal::nodes_are_bound_and_fire_when_activated()
             {"F5", "io.ostrand.onhotkey", {{"!hotkey", "string", "Meta+F5"}}, {{"FiredF5", "test.pass"}}},
             {"Bad", "io.ostrand.onhotkey", {{"!hotkey", "string", "Back"}}, {{"Never", "test.pass"}}},
         }}});
-        // Both valid hotkeys in one session, each with its combination as the preferred trigger.
+        // Both valid hotkeys in one session, each under its node's id with its combination as
+        // the preferred trigger, given both when the session is made and to the bind.
         QVERIFY(rig.wait_for([&] { return portal_->bound.size() == 2; }, 5000));
         QCOMPARE(portal_->sessions, sessions + 1);
+        QCOMPARE(portal_->session_token, "lumawell");
+        QCOMPARE(portal_->bound_ids(), QStringList({id_of(rig, "K"), id_of(rig, "F5")}));
+        QCOMPARE(portal_->created_with.size(), 2);
+        QCOMPARE(portal_->created_with[0].id, portal_->bound[0].id);
+        QCOMPARE(portal_->created_with[1].properties, portal_->bound[1].properties);
         QCOMPARE(portal_->bound[0].properties.value("preferred_trigger").toString(), "CTRL+SHIFT+k");
         QCOMPARE(portal_->bound[1].properties.value("preferred_trigger").toString(), "LOGO+F5");
         // The page shows the trigger the desktop chose.
@@ -205,8 +242,68 @@ void TestKeyboardPortal::nodes_are_bound_and_fire_when_activated()
         QTest::qWait(100);
         QCOMPARE(events(rig), QStringList({"FiredF5:event:"}));
     }
-    // The last node gone, the session is closed.
-    QVERIFY(NodeRig::wait_for([&] { return !portal_->closed.isEmpty(); }, 5000));
+    // The last node gone, the session stays and holds no hotkey.
+    QVERIFY(NodeRig::wait_for([&] { return portal_->bound.isEmpty(); }, 5000));
+    QCOMPARE(portal_->sessions, sessions + 1);
+    QCOMPARE(portal_->closed, QStringList());
+}
+
+void TestKeyboardPortal::one_session_bound_again_only_on_change()
+{
+    const int sessions = portal_->sessions;
+    const int binds = portal_->binds;
+    // A project opened is one burst of changes: one session, one bind.
+    NodeRig rig({{"R", {
+        {"K", "io.ostrand.onhotkey", {{"!hotkey", "string", "Ctrl+K"}}},
+        {"A", "io.ostrand.onhotkey", {{"!hotkey", "string", "F1"}}},
+        {"B", "io.ostrand.onhotkey", {{"!hotkey", "string", "F2"}}},
+        {"Bad", "io.ostrand.onhotkey", {{"!hotkey", "string", "Back"}}},
+    }}});
+    QVERIFY(rig.wait_for([&] { return portal_->bound.size() == 3; }, 5000));
+    QTest::qWait(300);
+    QCOMPARE(portal_->binds, binds + 1);
+    QCOMPARE(portal_->sessions, sessions + 1);
+    // A change: bound again in the same session.
+    rig.remove_node("R", "A");
+    QVERIFY(rig.wait_for([&] { return portal_->bound.size() == 2; }, 5000));
+    QCOMPARE(portal_->binds, binds + 2);
+    QCOMPARE(portal_->sessions, sessions + 1);
+    // A node that held no hotkey goes: the set is the same, nothing is bound.
+    rig.remove_node("R", "Bad");
+    QTest::qWait(300);
+    QCOMPARE(portal_->binds, binds + 2);
+}
+
+void TestKeyboardPortal::ids_stay_across_a_project_reopen()
+{
+    QByteArray document;
+    QStringList first;
+    {
+        NodeRig rig({{"R", {
+            {"K", "io.ostrand.onhotkey", {{"!hotkey", "string", "Ctrl+K"}}},
+            {"L", "io.ostrand.onhotkey", {{"!hotkey", "string", "Ctrl+L"}}},
+        }}});
+        QVERIFY(rig.wait_for([&] { return portal_->bound.size() == 2; }, 5000));
+        first = portal_->bound_ids();
+        document = rig.document;
+    }
+    QVERIFY(NodeRig::wait_for([&] { return portal_->bound.isEmpty(); }, 5000));
+    const auto reopened = NodeRig::reopen(document);
+    QVERIFY(reopened->wait_for([&] { return portal_->bound.size() == 2; }, 5000));
+    QCOMPARE(portal_->bound_ids(), first);
+}
+
+void TestKeyboardPortal::unlisted_shortcut_is_shown_on_the_page()
+{
+    NodeRig rig({{"R", {
+        {"K", "io.ostrand.onhotkey", {{"!hotkey", "string", "Ctrl+K"}}},
+        {"L", "io.ostrand.onhotkey", {{"!hotkey", "string", "Ctrl+L"}}},
+    }}});
+    portal_->unlisted = {id_of(rig, "K")};
+    QVERIFY(rig.wait_for([&] {
+        return rig.labels("K").contains("The desktop did not bind this hotkey. Check its shortcut settings.")
+               && rig.labels("L").contains("The desktop triggers this hotkey with: Desktop CTRL+l");
+    }, 5000));
 }
 
 void TestKeyboardPortal::refused_binding_is_shown_on_the_page()
@@ -218,6 +315,24 @@ void TestKeyboardPortal::refused_binding_is_shown_on_the_page()
     QVERIFY(rig.wait_for([&] {
         return rig.labels("K").contains("The desktop did not bind this hotkey. Check its shortcut settings.");
     }, 5000));
+}
+
+void TestKeyboardPortal::portal_that_restarts_is_bound_again()
+{
+    NodeRig rig({{"R", {
+        {"K", "io.ostrand.onhotkey", {{"!hotkey", "string", "Ctrl+K"}}, {{"FiredK", "test.pass"}}},
+    }}});
+    QVERIFY(rig.wait_for([&] { return portal_->bound.size() == 1; }, 5000));
+    const int sessions = portal_->sessions;
+    // The service goes and comes back, as when the desktop's portal restarts.
+    portal_->bound.clear();
+    QVERIFY(server_.unregisterService("org.freedesktop.portal.Desktop"));
+    QVERIFY(rig.wait_for([&] { return rig.labels("K").filter("Desktop").isEmpty(); }, 5000));
+    QVERIFY(server_.registerService("org.freedesktop.portal.Desktop"));
+    QVERIFY(rig.wait_for([&] { return portal_->bound.size() == 1; }, 5000));
+    QCOMPARE(portal_->sessions, sessions + 1);
+    portal_->press(id_of(rig, "K"));
+    QVERIFY(rig.wait_for([&] { return events(rig) == QStringList({"FiredK:event:"}); }, 5000));
 }
 
 QTEST_MAIN(TestKeyboardPortal)

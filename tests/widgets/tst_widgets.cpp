@@ -11,7 +11,9 @@
 #include "pluginhost/app_paths.h"
 #include "pluginhost/host_plugin.h"
 #include "pluginhost/plugin_list.h"
+#include "lui/generate_context.h"
 #include "lui/page.h"
+#include "engine/property_commands.h"
 #include "engine/property_surface.h"
 #include "project/project_file.h"
 #include "widgets/about_window.h"
@@ -207,6 +209,8 @@ private slots:
     void add_node_widget_by_keys_and_mouse();
     void searchable_combo_box_filters_and_chooses();
     void about_window_and_licences();
+    void hotkey_field_takes_the_window_shortcuts_data();
+    void hotkey_field_takes_the_window_shortcuts();
     void saving_survives_being_killed();
 };
 
@@ -1215,6 +1219,59 @@ void TestWidgets::saving_survives_being_killed()
         last_size = int(names.size());
     }
     QVERIFY(last_size > 0);
+}
+
+void TestWidgets::hotkey_field_takes_the_window_shortcuts_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("help opens no about window") << int(Qt::Key_F1) << Qt::KeyboardModifiers() << "F1";
+    QTest::newRow("save saves nothing") << int(Qt::Key_S) << Qt::KeyboardModifiers(Qt::ControlModifier) << "Ctrl+S";
+    QTest::newRow("undo undoes nothing") << int(Qt::Key_Z) << Qt::KeyboardModifiers(Qt::ControlModifier) << "Ctrl+Z";
+    QTest::newRow("save as asks for no file") << int(Qt::Key_S)
+                                              << (Qt::ControlModifier | Qt::ShiftModifier) << "Ctrl+Shift+S";
+}
+
+void TestWidgets::hotkey_field_takes_the_window_shortcuts()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(QString, text);
+    Shell shell;
+    shell.add_rack();
+    // A hotkey field on a page inside the real window, with its menus and their shortcuts.
+    model::PropertyCollection collection;
+    engine::PropertyCollectionCommandManager field_commands{collection};
+    engine::PropertySurface surface(collection, QStringLiteral("io.test."));
+    lui::attach_collection_page(surface, field_commands);
+    QObject::connect(&surface, &engine::PropertySurface::build, [](lui::GenerateContext& context) {
+        lui_hotkey(reinterpret_cast<luma_ui*>(&context), "hotkey", "Hotkey", "");
+    });
+    lui::PageView view = lui::show_page(surface);
+    surface.rebuild();
+    shell.window.splitter().addWidget(view.widget());
+    shell.window.show();
+    QApplication::setActiveWindow(&shell.window);
+    QVERIFY(QTest::qWaitForWindowActive(&shell.window));
+    int ran = 0;
+    for (QAction* menu : shell.window.menuBar()->actions()) {
+        for (QAction* entry : menu->menu()->actions())
+            QObject::connect(entry, &QAction::triggered, [&ran] { ++ran; });
+    }
+    auto* edit = view.widget()->findChild<QLineEdit*>();
+    QVERIFY(edit);
+    edit->setFocus();
+    QTRY_VERIFY(edit->hasFocus());
+    QVERIFY(shell.commands.can_undo());
+    // Any dialog the key opened would be refused and recorded.
+    test::DialogAnswers answers;
+    QTest::keyClick(edit, Qt::Key(key), modifiers);
+    QCoreApplication::processEvents();
+    QCOMPARE(collection.find("io.test.hotkey")->value(), model::PropertyValue::string(text.toUtf8()));
+    QCOMPARE(ran, 0);
+    QCOMPARE(answers.seen, QStringList());
+    QVERIFY(shell.commands.can_undo());
 }
 
 int main(int argc, char** argv)
