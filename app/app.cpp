@@ -2,6 +2,7 @@
 
 #include "config_manager.h"
 #include "logging.h"
+#include "quit_signals.h"
 #include "remote_preferences.h"
 #include "session_end.h"
 #include "startup_marker.h"
@@ -18,10 +19,13 @@
 #include "updater/update_manager.h"
 #include "widgets/main_window.h"
 #include "widgets/main_window_view_model.h"
+#include "widgets/plugin_message_box.h"
 #include "widgets/project_save.h"
 #include "widgets/texts.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
@@ -84,6 +88,12 @@ QUuid stored_id(const QSettings& settings, const char* key)
     return QUuid::fromString(settings.value(QLatin1String(key)).toString());
 }
 
+// Every running loop, nested ones included: nothing after this waits for an answer.
+void end_event_loops()
+{
+    QCoreApplication::exit(0);
+}
+
 } // namespace
 
 App::App(engine::NodeRegistry& registry, const pluginhost::PluginList& plugins,
@@ -98,6 +108,14 @@ App::App(engine::NodeRegistry& registry, const pluginhost::PluginList& plugins,
     view_model_ = std::make_unique<widgets::MainWindowViewModel>(*commands_, plugins, registry,
                                                                  *updates_, settings_);
     window_ = std::make_unique<widgets::LumaMainWindow>(*view_model_);
+    view_model_->quit_application = end_event_loops;
+    QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::instance()->installEventFilter(this);
+    connect(&TerminationSignals::instance(), &TerminationSignals::received, this,
+            [this] { view_model_->end_without_asking(); });
+    pluginhost::set_message_presenter([this](const pluginhost::PluginMessage& message) {
+        return widgets::show_plugin_message(window_.get(), message);
+    });
     reopen_last_project();
     window_->restoreGeometry(settings_.value(QStringLiteral("MainWindow/Geometry")).toByteArray());
     window_->splitter().restoreState(settings_.value(QStringLiteral("MainWindow/State")).toByteArray());
@@ -120,6 +138,12 @@ App::App(engine::NodeRegistry& registry, const pluginhost::PluginList& plugins,
             [this] {
                 settings_.setValue(QStringLiteral("LastOpenPath"),
                                    view_model_->linked_project_file());
+                // A project saved under a new name keeps what is open in it; a project
+                // being opened has no selection yet and keeps the remembered one.
+                if (!view_model_->selected_rack().isNull()) {
+                    remember_selection("LastOpenRack", view_model_->selected_rack());
+                    remember_selection("LastOpenNode", view_model_->selected_node());
+                }
             });
     connect(view_model_.get(), &widgets::MainWindowViewModel::selected_rack_changed, this,
             [this](const QUuid& rack) { remember_selection("LastOpenRack", rack); });
@@ -129,6 +153,7 @@ App::App(engine::NodeRegistry& registry, const pluginhost::PluginList& plugins,
 
 App::~App()
 {
+    pluginhost::set_message_presenter({});
     set_log_listener({});
     remote_.reset();
     // The window and the view model go before the project they show.
@@ -158,7 +183,8 @@ void App::reopen_last_project()
     const StartupMarker marker(pluginhost::data_dir());
     QString skipped_because;
     if (last.isEmpty()) {
-        new_project();
+        if (!offer_recovery(last))
+            new_project();
     } else if (marker.take_markers_of_ended_starts()) {
         // The file (or what it makes the program do) ended the last start: do not reopen it
         // again, or it would end every start.
@@ -167,6 +193,10 @@ void App::reopen_last_project()
         new_project();
     } else {
         marker.write();
+        if (offer_recovery(last)) {
+            marker.remove();
+            return;
+        }
         LoadedProject loaded = load_project_file(last);
         if (loaded.result == project::read_ok) {
             set_project(std::move(loaded.project), last);
@@ -218,6 +248,31 @@ bool App::open_backup(const QString& path, const QString& backup)
     return true;
 }
 
+bool App::offer_recovery(const QString& last)
+{
+    const QString recovery = widgets::recovery_file_for(last);
+    if (!QFileInfo::exists(recovery))
+        return false;
+    const QString name = last.isEmpty() ? tr_text("MainWindow.UnnamedProjectTitle") : last;
+    QMessageBox box(QMessageBox::Question, tr_text("Recovery.Caption"),
+                    tr_args("Recovery.Body.%1", {name}), QMessageBox::NoButton, window_.get());
+    QPushButton* open = box.addButton(tr_text("Recovery.Open"), QMessageBox::AcceptRole);
+    box.addButton(tr_text("Recovery.Discard"), QMessageBox::DestructiveRole);
+    box.setDefaultButton(open);
+    box.exec();
+    // Closed without an answer (the program ending): nothing is decided.
+    if (!box.clickedButton())
+        return false;
+    const bool taken = box.clickedButton() == open;
+    // Kept when it did not open: the user's changes are in there.
+    if (taken && !open_backup(last, recovery))
+        return false;
+    qInfo("%s the unsaved changes kept in %s", taken ? "Opened" : "Discarded",
+          qUtf8Printable(recovery));
+    QFile::remove(recovery);
+    return taken;
+}
+
 void App::new_project()
 {
     set_project(std::make_unique<model::Project>(), {});
@@ -250,6 +305,18 @@ void App::save_window_state()
 {
     settings_.setValue(QStringLiteral("MainWindow/Geometry"), window_->saveGeometry());
     settings_.setValue(QStringLiteral("MainWindow/State"), window_->splitter().saveState());
+}
+
+bool App::eventFilter(QObject* watched, QEvent* event)
+{
+    // A quit request from outside (the session manager's end, a plugin) may come when nobody
+    // is there to answer a question.
+    if (event->type() == QEvent::Quit && watched == QCoreApplication::instance()
+        && !view_model_->is_quitting()) {
+        view_model_->end_without_asking();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void App::commit_data(SessionEndRequest& request)

@@ -3,6 +3,12 @@
 // main window, and the remote-control server. Main thread. One instance, made after the plugins are initialised and
 // destroyed right after the event loop returns; owns all of the above and replaces the
 // project and its manager as a pair.
+//
+// Every way out goes through it: the window's close and the Quit entries ask about unsaved
+// changes; a termination signal or a quit request from outside asks nothing and keeps them in
+// the recovery file instead, which the next start offers to open. Closing the last visible
+// window (a plugin's box while the main window sits in the notification area) ends nothing.
+// Plugins' messages are shown over the main window while it lives.
 #pragma once
 
 #include <QObject>
@@ -41,9 +47,10 @@ class SessionEndRequest;
 class App : public QObject {
     Q_OBJECT
 public:
-    // Reopens the last project and its selection, then restores the window. A reopen that
-    // fails, or that a previous start did not survive, leaves an empty project and one line
-    // in the status bar naming the file and the reason.
+    // Reopens the last project and its selection, then restores the window. Unsaved changes
+    // that the last run kept are offered first. A reopen that fails, or that a previous start
+    // did not survive, leaves an empty project and one line in the status bar naming the file
+    // and the reason.
     App(engine::NodeRegistry& registry, const pluginhost::PluginList& plugins,
         const QString& settings_path, QObject* parent = nullptr);
     ~App() override;
@@ -73,6 +80,10 @@ private:
     // Opens the backup's contents linked to path, marked modified; false when it failed.
     bool open_backup(const QString& path, const QString& backup);
     void remember_selection(const char* key, const QUuid& id);
+    // Offers the unsaved changes of last (empty: a project never saved) that the last run
+    // kept; true when the user took them and they opened. The file goes once the user decided.
+    bool offer_recovery(const QString& last);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QSettings settings_;
     engine::NodeRegistry& registry_;

@@ -4,13 +4,18 @@
 #include "remote_preferences.h"
 
 #include "locale/locale_list.h"
+#include "lui/generate_context.h"
 #include "nodes/keyboard_service.h"
 #include "pluginhost/host_plugin.h"
+#include "pluginhost/plugin_list.h"
 
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QSystemTrayIcon>
 
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace luma::app {
@@ -18,6 +23,48 @@ namespace luma::app {
 namespace {
 
 const locale::LocaleList* locales = nullptr;
+const pluginhost::PluginList* components = nullptr;
+// The desktop's language, the default while the user chose none.
+QByteArray desktop_code;
+// The language this run shows, fixed by the first confirmation: a later choice waits for a
+// restart, so no window switches half-way.
+QByteArray running_code;
+
+// Qt's own texts in the language (key names in shortcuts, standard buttons), from Debian's
+// Qt translations; English stays without one.
+void install_qt_texts(const QLocale& language)
+{
+    static QTranslator* installed = nullptr;
+    if (!QCoreApplication::instance())
+        return;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+        installed = nullptr;
+    }
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
+    if (!translator->load(language, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return;
+    installed = translator.release();
+    QCoreApplication::installTranslator(installed);
+}
+
+// Every component's texts in code: the application's own and each plugin's.
+void apply_language(const QByteArray& code)
+{
+    locale::ComponentLocale& own = pluginhost::from_handle(pluginhost::host_plugin_handle())->texts();
+    own.apply_language(code, *locales);
+    // Number boxes follow the language too; what they store stays a plain number.
+    QLocale::setDefault(own.numbers());
+    install_qt_texts(own.numbers());
+    if (!components)
+        return;
+    for (const auto& plugin : components->plugins()) {
+        if (&plugin->texts() != &own)
+            plugin->texts().apply_language(code, *locales);
+    }
+}
 
 const char* tr(const char* key)
 {
@@ -32,15 +79,20 @@ void build(luma_ui* ui)
     std::vector<const char*> options;
     for (const QByteArray& name : names)
         options.push_back(name.constData());
-    const int32_t english = int32_t(locales->codes().indexOf("en-US"));
-    lui_select(ui, "language", tr("PreferencesWindow.LanguageField"), options.data(), nullptr,
-               int64_t(options.size()), english);
+    const int32_t desktop = int32_t(locales->codes().indexOf(desktop_code));
+    const int32_t chosen = lui_select(ui, "language", tr("PreferencesWindow.LanguageField"),
+                                      options.data(), nullptr, int64_t(options.size()), desktop);
+    if (!running_code.isEmpty() && chosen >= 0 && chosen < locales->codes().size()
+        && locales->codes()[chosen] != running_code)
+        lui_label(ui, nullptr, tr("PreferencesWindow.LanguageAfterRestart"));
 
     lui_checkbox(ui, "updatecheck", tr("PreferencesWindow.CheckForUpdatesField"), true);
     lui_checkbox(ui, "minimizetotray", tr("PreferencesWindow.MinimizeToTray"), true);
-    // Without a notification area there is nowhere to minimise to.
-    lui_set_enabled(ui, !qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                            || QSystemTrayIcon::isSystemTrayAvailable());
+    // Without a notification area there is nowhere to minimise to; the option says so.
+    const bool tray = !qobject_cast<QGuiApplication*>(QCoreApplication::instance())
+                      || QSystemTrayIcon::isSystemTrayAvailable();
+    lui_set_enabled(ui, tray);
+    lui::set_tooltip(ui, tray ? QString() : QString::fromUtf8(tr("PreferencesWindow.NoTray")));
     lui_int(ui, "saveversions", tr("PreferencesWindow.SaveVersions"), 3, 1, 1000);
 
     lui_start_group(ui, tr("PreferencesWindow.AutoSave"));
@@ -96,10 +148,10 @@ void confirm(luma_store* store)
         const int32_t position = luma_store_get_int(store, "language");
         // A position outside the list (no "en-US" in it, or a list that shrank) leaves the
         // language as it is; the other values are still applied.
-        if (position >= 0 && position < locales->codes().size())
-            pluginhost::from_handle(pluginhost::host_plugin_handle())
-                ->texts()
-                .apply_language(locales->codes()[position], *locales);
+        if (running_code.isEmpty() && position >= 0 && position < locales->codes().size()) {
+            running_code = locales->codes()[position];
+            apply_language(running_code);
+        }
     }
     config.check_for_updates = read_bool(store, "updatecheck", config.check_for_updates);
     config.minimize_to_tray = read_bool(store, "minimizetotray", config.minimize_to_tray);
@@ -117,9 +169,14 @@ void confirm(luma_store* store)
 
 } // namespace
 
-engine::PreferenceCallbacks app_preference_callbacks(const locale::LocaleList& list)
+engine::PreferenceCallbacks app_preference_callbacks(const locale::LocaleList& list,
+                                                     const pluginhost::PluginList* plugins,
+                                                     const QLocale& desktop)
 {
     locales = &list;
+    components = plugins;
+    desktop_code = list.closest(desktop);
+    running_code.clear();
     return {build, migrate_load, migrate_save, confirm};
 }
 

@@ -1,11 +1,26 @@
-// Quits the event loop on SIGTERM and SIGINT (log-out, Ctrl+C, a service manager), so the
-// normal shut-down runs and settings and preferences are written. Main thread.
+// SIGTERM and SIGINT (log-off, shut-down, kill, Ctrl+C) as a signal of the main thread's event
+// loop: a self-pipe watched by a QSocketNotifier, since a signal handler may do nothing but
+// write a byte. Main thread. The watcher belongs to the application object.
+// Signals: received once per termination signal, on the next pass of the event loop.
 #pragma once
+
+#include <QObject>
 
 namespace luma::app {
 
-// Routes both signals into the running application's event loop (a self-pipe watched by a
-// QSocketNotifier: a signal handler may do nothing but write a byte).
-void quit_on_termination_signals();
+class TerminationSignals : public QObject {
+    Q_OBJECT
+public:
+    // The watcher; the first call installs the handlers. While nothing listens to received,
+    // a signal ends the event loop.
+    static TerminationSignals& instance();
+
+signals:
+    void received();
+
+private:
+    TerminationSignals();
+    void on_byte();
+};
 
 } // namespace luma::app

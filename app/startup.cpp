@@ -9,6 +9,7 @@
 #include "single_instance.h"
 
 #include "widgets/main_window.h"
+#include "widgets/main_window_view_model.h"
 
 #include "engine/node_registry.h"
 #include "locale/locale_list.h"
@@ -76,7 +77,8 @@ int run(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral("io.ostrand.lumawell"));
     QApplication::setStyle(new DropIndicatorStyle);
     application.setStyleSheet(style_sheet());
-    quit_on_termination_signals();
+    // From the start: until App listens, a termination signal just ends the event loop.
+    TerminationSignals::instance();
     SingleInstance instance(pluginhost::data_dir());
     if (instance.hand_over()) {
         qInfo("Lumawell already runs for this user; asked it to show its window");
@@ -86,10 +88,10 @@ int run(int argc, char** argv)
 
     const locale::LocaleList locales =
         locale::LocaleList::read(pluginhost::install_dir() + QStringLiteral("/locale.ini"));
-    pluginhost::EntryPoints own;
-    own.preferences = app_preference_callbacks(locales);
-    own.load = nodes::load_builtin_nodes;
     auto plugins = std::make_unique<pluginhost::PluginList>();
+    pluginhost::EntryPoints own;
+    own.preferences = app_preference_callbacks(locales, plugins.get());
+    own.load = nodes::load_builtin_nodes;
     plugins->add(pluginhost::make_host_plugin(own, icon));
     pluginhost::find_plugins(*plugins);
 
@@ -108,7 +110,8 @@ int run(int argc, char** argv)
               window.isVisible() && !window.isMinimized() ? "shown" : "still hidden");
     });
     instance.serve(app->remote());
-    const int exit_code = QApplication::exec();
+    // A termination signal while the start asked something has ended the run already.
+    const int exit_code = app->view_model().is_quitting() ? 0 : QApplication::exec();
 
     app->save_window_state();
     app.reset();

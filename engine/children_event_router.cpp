@@ -5,6 +5,8 @@
 
 #include "model/node.h"
 
+#include <QPointer>
+
 #include <algorithm>
 #include <vector>
 
@@ -138,13 +140,33 @@ void ChildrenEventRouter::dispatch(size_t start, EventScope event)
         const NodeInstance* instance = manager ? manager->instance() : nullptr;
         if (!instance || !instance->definition().on_event)
             continue;
-        if (rack_.history)
-            record(EventHistory::Hop::received, id, event);
         manager->report_triggered();
         // Whoever listened to triggered may have replaced the instance; ask again.
         instance = manager->instance();
-        if (instance && instance->alive() && instance->definition().on_event)
-            instance->definition().on_event(instance->instance(), new luma_event{std::move(event)});
+        const bool deliver = instance && instance->alive() && instance->definition().on_event;
+        if (!rack_.history) {
+            if (deliver)
+                instance->definition().on_event(instance->instance(), new luma_event{std::move(event)});
+            return;
+        }
+        // Passing on is itself posted, so the line recorded after the callback still comes
+        // before the lines of what the node passed on.
+        const QString seen = describe_event(*event);
+        EventHistory::Hop hop = EventHistory::Hop::received;
+        if (deliver) {
+            const quint64 posts = manager->parent_sink().post_count() + manager->child_sink().post_count();
+            auto* handle = new luma_event{std::move(event), std::make_shared<std::atomic<bool>>(false)};
+            const std::shared_ptr<std::atomic<bool>> destroyed = handle->destroyed;
+            const QPointer<NodeManager> alive(manager);
+            instance->definition().on_event(instance->instance(), handle);
+            if (!alive)
+                return;
+            if (destroyed->load()
+                && manager->parent_sink().post_count() + manager->child_sink().post_count() == posts)
+                hop = EventHistory::Hop::passed_nothing_on;
+        }
+        if (rack_.history)
+            rack_.history->record(hop, id, manager, seen);
         return;
     }
     emit event_returned(event);

@@ -46,7 +46,13 @@ EventHistory::EventHistory(size_t capacity, QObject* parent)
 void EventHistory::record(Hop hop, const QUuid& node, const NodeManager* manager,
                           const Event& event)
 {
-    Entry entry{QDateTime::currentMSecsSinceEpoch(), hop, node, {}, {}, describe_event(event)};
+    record(hop, node, manager, describe_event(event));
+}
+
+void EventHistory::record(Hop hop, const QUuid& node, const NodeManager* manager,
+                          const QString& event)
+{
+    Entry entry{QDateTime::currentMSecsSinceEpoch(), hop, node, {}, {}, event};
     if (const NodeInstance* instance = manager ? manager->instance() : nullptr) {
         entry.kind_name = instance->definition().name;
         entry.instance_name = instance->instance_name();

@@ -27,6 +27,7 @@ public:
         passed_to_children,
         returned,          // it came back to the node from its children
         passed_on,         // the node handed it to its next sibling
+        passed_nothing_on, // the node received it, let it go and passed nothing on
         reached_end,       // it passed the rack's last top-level node
         dropped,           // the rack was disabled
     };
@@ -49,6 +50,9 @@ public:
 
     // node may be null for rack-level hops or a node without a manager.
     void record(Hop hop, const QUuid& node, const NodeManager* manager, const Event& event);
+    // The same with the event already described (describe_event), for a hop recorded after
+    // the node changed or let go of the event.
+    void record(Hop hop, const QUuid& node, const NodeManager* manager, const QString& event);
     const std::deque<Entry>& entries() const { return entries_; }
     void clear();
 

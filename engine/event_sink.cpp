@@ -16,6 +16,7 @@ EventSink::~EventSink()
 
 void EventSink::post(EventScope event)
 {
+    posts_.fetch_add(1, std::memory_order_relaxed);
     RunQueue::instance().post(*this, std::move(event));
 }
 

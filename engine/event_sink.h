@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QObject>
 
+#include <atomic>
 #include <functional>
 
 namespace luma::engine {
@@ -35,6 +36,9 @@ public:
 
     // Queues a new reference to event for delivery by the main thread's run queue.
     void post(EventScope event);
+    // How many events were ever posted here; the router compares it around a node's
+    // callback to tell whether the node passed anything on.
+    quint64 post_count() const { return posts_.load(std::memory_order_relaxed); }
     // Hands every event delivered here to route, after event_received, while context lives:
     // the router that serves the sink, which so costs no signal per hop and takes over the
     // queue's reference. A second route becomes a connection to event_received.
@@ -54,6 +58,7 @@ private:
     std::function<void(EventScope)> route_;
     // Deliveries queued for this sink (main thread).
     int queued_ = 0;
+    std::atomic<quint64> posts_{0};
 };
 
 } // namespace luma::engine

@@ -14,6 +14,7 @@ struct NodeDefinition {
     QString id;
     QString name;
     QString category;
+    QString description; // one line; empty when the kind has none
     QIcon icon;
     decltype(luma_node_def::create) create = nullptr;
     decltype(luma_node_def::destroy) destroy = nullptr;

@@ -53,6 +53,12 @@ void NodeInstance::refresh_decoration()
     emit decoration_changed();
 }
 
+void NodeInstance::report_saved_state_changed()
+{
+    if (owner_)
+        owner_->saved_state_changed();
+}
+
 void NodeInstance::request_properties_update()
 {
     if (owner_)

@@ -2,7 +2,8 @@
 // Main thread. Owned by its NodeManager; the sinks it points to are the manager's.
 // Signals: instance_name_changed after a name refresh found a new name; decoration_changed
 // after a decoration refresh found one of the five kept bits changed; properties_need_update
-// when the kind asks for its page to be rebuilt. Its owner hears each first, by a direct call.
+// when the kind asks for its page to be rebuilt. Its owner hears each first, by a direct call,
+// and hears alone when the kind says that what it saves has changed.
 #pragma once
 
 #include "event_sink.h"
@@ -23,6 +24,7 @@ public:
     virtual void instance_name_changed() = 0;
     virtual void decoration_changed() = 0;
     virtual void properties_need_update() = 0;
+    virtual void saved_state_changed() = 0;
     // The node's id in its project; null where it has none.
     virtual QUuid node_id() const { return {}; }
 
@@ -57,6 +59,7 @@ public:
     void refresh_name();
     void refresh_decoration();
     void request_properties_update();
+    void report_saved_state_changed();
 
 signals:
     void instance_name_changed(const QString& instance_name);

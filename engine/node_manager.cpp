@@ -33,6 +33,11 @@ void NodeManager::Impl::properties_need_update()
     surface.invalidate();
 }
 
+void NodeManager::Impl::saved_state_changed()
+{
+    emit manager.saved_state_changed();
+}
+
 void NodeManager::Impl::call_with_store(void (*callback)(void*, luma_store*),
                                         const QString& kind_id,
                                         model::PropertyCollection& collection) const

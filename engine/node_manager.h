@@ -4,7 +4,8 @@
 // Signals: instance_name_changed when the shown name may have changed (after every reload
 // and every name change); decoration_changed when one of the five decoration bits changed;
 // triggered when a router handed the node an event; emitted when the node passed an event on
-// (its parent sink received one).
+// (its parent sink received one); saved_state_changed when the instance said that what it
+// saves has changed outside the node's properties.
 #pragma once
 
 #include "event_sink.h"
@@ -58,6 +59,7 @@ signals:
     void decoration_changed();
     void triggered();
     void emitted();
+    void saved_state_changed();
 
 private:
     std::unique_ptr<Impl> impl_;

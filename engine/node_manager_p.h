@@ -23,6 +23,7 @@ public:
     void instance_name_changed() override;
     void decoration_changed() override;
     void properties_need_update() override;
+    void saved_state_changed() override;
     QUuid node_id() const override { return id; }
 
     NodeManager& manager;

@@ -6,6 +6,26 @@
 
 namespace luma::engine {
 
+QByteArray description_key(const QByteArray& name_key)
+{
+    static constexpr QByteArrayView name_suffix(".Name");
+    if (!name_key.endsWith(name_suffix))
+        return {};
+    return name_key.chopped(name_suffix.size()) + ".Description";
+}
+
+void NodeRegistry::describe_node(luma_load& load, const QString& id, const QByteArray& name_key)
+{
+    const QByteArray key = description_key(name_key);
+    const char* text = key.isEmpty() || !load.find_text ? nullptr : load.find_text(key);
+    if (!text)
+        return;
+    for (NodeDefinition& definition : load.pending_nodes) {
+        if (definition.id == id)
+            definition.description = QString::fromUtf8(text);
+    }
+}
+
 luma_load NodeRegistry::start_load(PluginInfo plugin)
 {
     luma_load load;

@@ -17,6 +17,10 @@
 
 namespace luma::engine {
 
+// The key of a kind's description: its name key with the trailing ".Name" replaced by
+// ".Description"; empty for a name key without that ending.
+QByteArray description_key(const QByteArray& name_key);
+
 class NodeRegistry {
 public:
     // A handle for one plugin's lplugin_load.
@@ -27,6 +31,9 @@ public:
     void discard(luma_load& load);
 
     void register_node(luma_load& load, const luma_node_def& def);
+    // The description of a kind registered in this load, by the ".Description" convention
+    // on its name key (see luma_register_node_name_key).
+    void describe_node(luma_load& load, const QString& id, const QByteArray& name_key);
     void register_migration(luma_load& load, const luma_migration_def& def);
 
     std::shared_ptr<const NodeDefinition> find(const QString& id) const;

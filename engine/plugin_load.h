@@ -5,6 +5,7 @@
 
 #include "node_definition.h"
 
+#include <functional>
 #include <vector>
 
 namespace luma::engine {
@@ -16,4 +17,6 @@ struct luma_load {
     luma::engine::NodeRegistry* registry = nullptr;
     std::vector<luma::engine::NodeDefinition> pending_nodes;
     std::vector<luma::engine::MigrationDefinition> pending_migrations;
+    // The plugin's text of a translation key; null when it has none.
+    std::function<const char*(const QByteArray& key)> find_text;
 };

@@ -57,8 +57,12 @@ ProjectManager::Impl::~Impl()
 void ProjectManager::Impl::make_node_manager(const QUuid& id)
 {
     model::Node* node = project.node(id);
-    if (node && !nodes.contains(id))
-        nodes.insert(id, new NodeManager(*node, registry, nullptr, id));
+    if (!node || nodes.contains(id))
+        return;
+    auto* manager = new NodeManager(*node, registry, nullptr, id);
+    nodes.insert(id, manager);
+    connect(manager, &NodeManager::saved_state_changed, this,
+            [this, id] { emit node_saved_state_changed(id); });
 }
 
 void ProjectManager::Impl::make_rack_manager(const QUuid& id)
@@ -108,6 +112,8 @@ ProjectManager::ProjectManager(model::Project& project, const NodeRegistry& regi
     connect(impl_.get(), &Impl::rack_removed, this, &ProjectManager::rack_removed);
     connect(impl_.get(), &Impl::node_added, this, &ProjectManager::node_added);
     connect(impl_.get(), &Impl::node_removed, this, &ProjectManager::node_removed);
+    connect(impl_.get(), &Impl::node_saved_state_changed, this,
+            &ProjectManager::node_saved_state_changed);
 }
 
 ProjectManager::~ProjectManager() = default;

@@ -3,7 +3,9 @@
 // with the project's signals afterwards. Main thread. Owns the managers; the project, the
 // registry and the command manager must outlive it.
 // Signals: rack_added and node_added once the new manager exists (and is set up);
-// rack_removed and node_removed just before the manager is deleted.
+// rack_removed and node_removed just before the manager is deleted; node_saved_state_changed
+// when a node's instance said that what it saves has changed (the project has unsaved
+// changes that no command recorded).
 #pragma once
 
 #include "children_event_router.h"
@@ -46,6 +48,7 @@ signals:
     void rack_removed(const QUuid& id);
     void node_added(const QUuid& id);
     void node_removed(const QUuid& id);
+    void node_saved_state_changed(const QUuid& id);
 
 private:
     std::unique_ptr<Impl> impl_;

@@ -31,6 +31,7 @@ signals:
     void rack_removed(const QUuid& id);
     void node_added(const QUuid& id);
     void node_removed(const QUuid& id);
+    void node_saved_state_changed(const QUuid& id);
 };
 
 } // namespace luma::engine

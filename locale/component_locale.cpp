@@ -16,14 +16,20 @@ const char* ComponentLocale::lookup(const char* key) const
 {
     if (!key)
         return "";
-    const QByteArray wanted = QByteArray::fromRawData(key, qstrlen(key));
+    if (const char* text = find(QByteArray::fromRawData(key, qstrlen(key))))
+        return text;
+    qWarning("%s locale: %s = ??", component_id_.constData(), key);
+    return key;
+}
+
+const char* ComponentLocale::find(const QByteArray& key) const
+{
     for (const Texts* texts : {&current_, &fallback_}) {
-        const auto it = texts->constFind(wanted);
+        const auto it = texts->constFind(key);
         if (it != texts->constEnd())
             return it->constData();
     }
-    qWarning("%s locale: %s = ??", component_id_.constData(), key);
-    return key;
+    return nullptr;
 }
 
 void ComponentLocale::load_file(const QByteArray& code, Texts& texts) const
@@ -77,6 +83,12 @@ void ComponentLocale::apply_language(const QByteArray& code, const LocaleList& l
     current_.clear();
     QByteArrayList visited;
     load_with_parents(code, list, current_, visited);
+    numbers_ = number_format(code);
+}
+
+QLocale ComponentLocale::number_format(const QByteArray& code)
+{
+    return QLocale(QString::fromUtf8(code).replace(u'-', u'_'));
 }
 
 } // namespace luma::locale

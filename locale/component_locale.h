@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QLocale>
 #include <QString>
 
 namespace luma::locale {
@@ -21,11 +22,17 @@ public:
     // The text of key: the current language's, else the fallback's, else (with a warning)
     // the key itself. A null key gives "".
     const char* lookup(const char* key) const;
+    // The text of key as lookup finds it, but null, and no warning, when there is none.
+    const char* find(const QByteArray& key) const;
     // Makes code (and the codes it extends) the current language; an unknown code is logged
     // and changes nothing.
     void apply_language(const QByteArray& code, const LocaleList& list);
 
     const QByteArray& component_id() const { return component_id_; }
+    // How numbers are written in the current language ("1,5" in German).
+    const QLocale& numbers() const { return numbers_; }
+    // The number format of a language code.
+    static QLocale number_format(const QByteArray& code);
 
 private:
     using Texts = QHash<QByteArray, QByteArray>;
@@ -38,6 +45,7 @@ private:
     QString folder_;
     Texts fallback_;
     Texts current_;
+    QLocale numbers_ = number_format(fallback_code);
 };
 
 } // namespace luma::locale

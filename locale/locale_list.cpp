@@ -42,4 +42,18 @@ const LocaleEntry* LocaleList::entry(const QByteArray& code) const
     return it == entries_.constEnd() ? nullptr : &*it;
 }
 
+QByteArray LocaleList::closest(const QLocale& locale) const
+{
+    // QLocale names read "de_DE"; ours "de-DE".
+    const QByteArray exact = locale.name().replace(u'_', u'-').toUtf8();
+    if (entries_.contains(exact))
+        return exact;
+    const QByteArray language = exact.left(exact.indexOf('-')) + '-';
+    for (const QByteArray& code : codes_) {
+        if (code.startsWith(language))
+            return code;
+    }
+    return "en-US";
+}
+
 } // namespace luma::locale

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QLocale>
 #include <QHash>
 #include <QString>
 
@@ -23,6 +24,9 @@ public:
     // Sorted by byte value; a code's position is what the "language" preference stores.
     const QByteArrayList& codes() const { return codes_; }
     const LocaleEntry* entry(const QByteArray& code) const;
+    // The offered code closest to a desktop's locale: the same language and country ("de-DE"
+    // for de_DE), else the first with the same language ("de-DE" for de_AT), else en-US.
+    QByteArray closest(const QLocale& locale) const;
 
 private:
     QHash<QByteArray, LocaleEntry> entries_;

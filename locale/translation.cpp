@@ -78,13 +78,13 @@ QByteArray Translation::key_for_lookup() const
 
 QByteArray Translation::format(const Argument& argument) const
 {
-    const QLocale system = QLocale::system();
+    const QLocale numbers = locale_ ? locale_->numbers() : ComponentLocale::number_format(ComponentLocale::fallback_code);
     switch (argument.tag) {
     case Argument::Text: return argument.text;
     case Argument::Int:
-    case Argument::PluralInt: return system.toString(qint64(argument.number)).toUtf8();
+    case Argument::PluralInt: return numbers.toString(qint64(argument.number)).toUtf8();
     case Argument::Float:
-    case Argument::PluralFloat: return system.toString(argument.number, 'g', 6).toUtf8();
+    case Argument::PluralFloat: return numbers.toString(argument.number, 'g', 6).toUtf8();
     }
     return {};
 }

@@ -50,6 +50,14 @@ void Field::set_enabled(bool enabled)
         widget_->setEnabled(enabled);
 }
 
+void Field::set_tooltip(const QString& text)
+{
+    for (QWidget* shown : {static_cast<QWidget*>(widget_), static_cast<QWidget*>(label_.data())}) {
+        if (shown && differs(shown->toolTip(), text))
+            shown->setToolTip(text);
+    }
+}
+
 void Field::begin_pass()
 {
     armed_ = false;

@@ -47,6 +47,7 @@ public:
     // The row label; null for a row whose widget spans the row.
     virtual void set_label(const char* label);
     void set_enabled(bool enabled);
+    void set_tooltip(const QString& text);
 
     uint32_t flags() const { return flags_; }
     void set_flags(uint32_t flags) { flags_ = flags; }

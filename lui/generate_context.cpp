@@ -133,6 +133,18 @@ void GenerateContext::set_enabled(bool enabled)
         last_->set_enabled(enabled);
 }
 
+void GenerateContext::set_tooltip(const QString& text)
+{
+    if (last_)
+        last_->set_tooltip(text);
+}
+
+void set_tooltip(luma_ui* ui, const QString& text)
+{
+    if (ui)
+        reinterpret_cast<GenerateContext*>(ui)->set_tooltip(text);
+}
+
 void GenerateContext::start_container(Container* container)
 {
     open_ << container;

@@ -26,6 +26,8 @@ public:
     bool did_invalidate() const;
     bool is_editing();
     void set_enabled(bool enabled);
+    // The last field's tooltip (the host's own pages: why an option is greyed out).
+    void set_tooltip(const QString& text);
 
     void start_group(const char* title);
     void start_columns(const char* label);
@@ -92,5 +94,9 @@ private:
     qsizetype anonymous_used_ = 0;
     Field* last_ = nullptr;
 };
+
+// set_tooltip on the pass behind a ui handle; for the executable's own pages, which build
+// through the C calls.
+void set_tooltip(luma_ui* ui, const QString& text);
 
 } // namespace luma::lui

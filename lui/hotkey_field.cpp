@@ -37,6 +37,14 @@ QString hotkey_text(Qt::KeyboardModifiers modifiers, int key)
     return text;
 }
 
+QString shown_hotkey(const QString& stored)
+{
+    const QKeySequence sequence = QKeySequence::fromString(stored, QKeySequence::PortableText);
+    if (sequence.isEmpty() || sequence.toString(QKeySequence::PortableText) != stored)
+        return stored;
+    return sequence.toString(QKeySequence::NativeText);
+}
+
 KeyMeaning key_meaning(Qt::KeyboardModifiers modifiers, int key)
 {
     const Qt::KeyboardModifiers held = modifiers & ~Qt::KeypadModifier;
@@ -79,7 +87,7 @@ HotkeyField::HotkeyField(QString id, model::Property& property, const Editing& e
 
 void HotkeyField::show_value()
 {
-    const QString wanted = QString::fromUtf8(stored_text(*property()));
+    const QString wanted = shown_hotkey(QString::fromUtf8(stored_text(*property())));
     if (differs(edit_->text(), wanted))
         edit_->setText(wanted);
 }

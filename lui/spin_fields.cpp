@@ -12,6 +12,8 @@ namespace luma::lui {
 
 void SpinBoxField::watch_editor(QAbstractSpinBox* editor)
 {
+    // As wide as its numbers need, not the whole row: a page's text fields take that.
+    editor->setSizePolicy(QSizePolicy::Fixed, editor->sizePolicy().verticalPolicy());
     set_widget(editor);
     watch_focus(editor);
 }

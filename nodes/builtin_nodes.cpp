@@ -1,8 +1,11 @@
 #include "builtin_nodes.h"
 
+#include "action_nodes.h"
 #include "filter_nodes.h"
 #include "flow_nodes.h"
 #include "keyboard_nodes.h"
+#include "sound_nodes.h"
+#include "speak_node.h"
 #include "timing_nodes.h"
 
 namespace luma::nodes {
@@ -25,16 +28,21 @@ int32_t load_builtin_nodes(luma_load* load)
     register_kind<CustomNode>(load);
     register_kind<FileChangedNode>(load);
     register_kind<OnHotkeyNode>(load);
+    register_kind<PlaySoundNode>(load);
     register_kind<RateLimitKind<RateLimitNode::Queue>>(load);
     register_kind<RateLimitKind<RateLimitNode::Earliest>>(load);
     register_kind<RateLimitKind<RateLimitNode::Latest>>(load);
     register_rate_limit_migration(load);
     register_kind<ReadTextNode>(load);
     register_kind<ReceiveNode>(load);
+    register_kind<RunProgramNode>(load);
     register_kind<SendNode>(load);
     register_kind<SequentialNode>(load);
+    register_kind<SpeakNode>(load);
     register_kind<StopNode>(load);
+    register_kind<StopSoundsNode>(load);
     register_kind<TriggerHotkeyNode>(load);
+    register_kind<WebRequestNode>(load);
     register_kind<WriteTextNode>(load);
     return 0;
 }

@@ -39,6 +39,7 @@ void register_node(luma_load* load, const KindInfo& kind, luma_node_def def)
     const luma_icon icon{0, bytes.constData(), bytes.size()};
     def.icon = bytes.isEmpty() ? nullptr : &icon;
     luma_register_node(load, &def);
+    luma_register_node_name_key(load, kind.id, kind.name_key);
 }
 
 } // namespace detail

@@ -8,6 +8,7 @@
 #include "engine/node_instance.h"
 #include "platform/keyboard_portal.h"
 #include "platform/keyboard_setup.h"
+#include "lui/hotkey_field.h"
 
 namespace luma::nodes {
 
@@ -30,7 +31,7 @@ void OnHotkeyNode::name(char* buffer)
     if (hotkey_.isEmpty())
         return;
     luma_tr* text = luma_plugin_tr_arg(host(), "OnHotkeyNode.Name.%1");
-    luma_tr_str(text, hotkey_.constData());
+    luma_tr_str(text, lui::shown_hotkey(QString::fromUtf8(hotkey_)).toUtf8().constData());
     luma_tr_end_str(text, buffer);
 }
 

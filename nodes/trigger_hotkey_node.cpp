@@ -5,6 +5,7 @@
 #include "keyboard_service.h"
 
 #include "platform/keyboard_setup.h"
+#include "lui/hotkey_field.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +53,7 @@ void TriggerHotkeyNode::name(char* buffer)
     }
     luma_tr* text = luma_plugin_tr_arg(host(), mode_ != wait_none ? "TriggerHotkeyNode.Name.Wait.%1.%2"
                                                                   : "TriggerHotkeyNode.Name.%1.%2");
-    luma_tr_str(text, hotkey_.constData());
+    luma_tr_str(text, lui::shown_hotkey(QString::fromUtf8(hotkey_)).toUtf8().constData());
     luma_tr_float(text, seconds_);
     luma_tr_end_str(text, buffer);
 }

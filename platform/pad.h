@@ -65,6 +65,13 @@ struct PadCapabilities {
 // The capabilities of a full Xbox 360 pad.
 PadCapabilities full_pad_capabilities(uint8_t subtype = pad_subtype::gamepad);
 
+// How long a back end may run the motors after set_state (SDL's longest rumble): set them
+// again before this has passed to keep them running.
+inline constexpr int64_t motor_hold_ms = 0xFFFF;
+
+// Steady time in nanoseconds, the clock motor holds and pad effects are measured on.
+int64_t steady_ns();
+
 class Pads {
 public:
     virtual ~Pads() = default;
@@ -74,7 +81,8 @@ public:
     // False when no pad has that user index.
     virtual bool get_state(int user, PadState& state) = 0;
     virtual bool get_capabilities(int user, PadCapabilities& capabilities) = 0;
-    // Motor speeds, 0–65535; false when no pad has that user index.
+    // Motor speeds, 0–65535, for at least motor_hold_ms; false when no pad has that user
+    // index.
     virtual bool set_state(int user, uint16_t left_motor, uint16_t right_motor) = 0;
 };
 

@@ -166,7 +166,8 @@ bool SdlPads::set_state(int user, uint16_t left_motor, uint16_t right_motor)
 {
     SDL_GameController* controller = at(user);
     // XInput motors run until they are changed; SDL's rumble ends after at most this long.
-    return controller && SDL_GameControllerRumble(controller, left_motor, right_motor, 0xFFFF) == 0;
+    return controller
+           && SDL_GameControllerRumble(controller, left_motor, right_motor, motor_hold_ms) == 0;
 }
 
 } // namespace luma::platform

@@ -55,7 +55,7 @@ void PadSimulation::plug(int user, const PadCapabilities& capabilities)
     if (!valid(user))
         return;
     const std::lock_guard lock(mutex_);
-    slots_[user] = {capabilities, {}, {}, 0};
+    slots_[user] = {capabilities, {}, {}, 0, 0};
     ++changes_;
 }
 
@@ -85,7 +85,21 @@ PadState PadSimulation::state(int user) const
 std::pair<uint16_t, uint16_t> PadSimulation::motors(int user) const
 {
     const std::lock_guard lock(mutex_);
-    return valid(user) ? slots_[user].motors : std::pair<uint16_t, uint16_t>{};
+    if (!valid(user) || clock_() - slots_[user].motors_set_ns > motor_hold_ms * 1'000'000)
+        return {};
+    return slots_[user].motors;
+}
+
+int PadSimulation::reads() const
+{
+    const std::lock_guard lock(mutex_);
+    return reads_;
+}
+
+void PadSimulation::set_clock(std::function<int64_t()> clock)
+{
+    const std::lock_guard lock(mutex_);
+    clock_ = std::move(clock);
 }
 
 void PadSimulation::set_bus_installed(bool installed)
@@ -115,6 +129,7 @@ int PadSimulation::motor_writes(int user) const
 bool SimulatedPads::update()
 {
     const std::lock_guard lock(world_.mutex_);
+    ++world_.reads_;
     const bool changed = world_.changes_ != seen_changes_;
     seen_changes_ = world_.changes_;
     return changed;
@@ -144,6 +159,7 @@ bool SimulatedPads::set_state(int user, uint16_t left_motor, uint16_t right_moto
     if (!valid(user) || !world_.slots_[user].capabilities)
         return false;
     world_.slots_[user].motors = {left_motor, right_motor};
+    world_.slots_[user].motors_set_ns = world_.clock_();
     ++world_.slots_[user].motor_writes;
     return true;
 }
@@ -161,7 +177,7 @@ uint32_t SimulatedBus::plug_in(int occupied_users, std::unique_ptr<VirtualPadTar
     const std::lock_guard lock(world_.mutex_);
     for (int user = 0; user < pad_user_count; ++user) {
         if (!world_.slots_[user].capabilities) {
-            world_.slots_[user] = {full_pad_capabilities(), {}, {}, 0};
+            world_.slots_[user] = {full_pad_capabilities(), {}, {}, 0, 0};
             world_.virtual_user_ = user;
             ++world_.changes_;
             target = std::make_unique<SimulatedTarget>(world_, user);

@@ -2,6 +2,8 @@
 // (four user indices, each free or holding a pad); the test plugs pads in and out and moves
 // their controls, the read thread sees them through SimulatedPads, and a target plugged into
 // SimulatedBus takes a free user index like a real virtual pad does, so discovery finds it.
+// Motors stop motor_hold_ms after they were last set, as SDL's do, on a clock tests may
+// replace.
 //
 // Threads: PadSimulation is shared (guarded by its mutex); SimulatedPads and SimulatedBus
 // belong to the read thread.
@@ -11,6 +13,7 @@
 #include "virtual_pad.h"
 
 #include <array>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -23,9 +26,14 @@ public:
     void set_state(int user, const PadState& state);
     // What a user index shows now (for the virtual pad: its last report).
     PadState state(int user) const;
-    // The motor speeds last set on a user index, and how many times they were set.
+    // The motor speeds running on a user index (zero once the last setting's hold ran out),
+    // and how many times they were set.
     std::pair<uint16_t, uint16_t> motors(int user) const;
     int motor_writes(int user) const;
+    // How many times the pads were read (Pads::update calls).
+    int reads() const;
+    // The steady time in ns that motor holds run on (steady_ns by default).
+    void set_clock(std::function<int64_t()> clock);
     // Whether the virtual-pad bus is there (false: connecting answers bus_not_found).
     void set_bus_installed(bool installed);
     // A game makes the virtual pad rumble.
@@ -42,6 +50,7 @@ private:
         std::optional<PadCapabilities> capabilities;
         PadState state;
         std::pair<uint16_t, uint16_t> motors;
+        int64_t motors_set_ns = 0;
         int motor_writes = 0;
     };
 
@@ -50,6 +59,8 @@ private:
     bool bus_installed_ = true;
     int virtual_user_ = -1;
     uint64_t changes_ = 0; // pads plugged in or out so far
+    int reads_ = 0;
+    std::function<int64_t()> clock_ = steady_ns;
     std::optional<std::pair<uint8_t, uint8_t>> pending_rumble_;
 };
 

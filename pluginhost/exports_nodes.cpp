@@ -15,6 +15,12 @@ LUMA_API void luma_register_node(luma_load* load, const luma_node_def* def)
         load->registry->register_node(*load, *def);
 }
 
+LUMA_API void luma_register_node_name_key(luma_load* load, const char* kind_id, const char* name_key)
+{
+    if (load && load->registry && kind_id && name_key)
+        load->registry->describe_node(*load, QString::fromUtf8(kind_id), QByteArray(name_key));
+}
+
 LUMA_API void luma_register_node_migration(luma_load* load, const luma_migration_def* def)
 {
     if (load && load->registry && def)
@@ -37,6 +43,12 @@ LUMA_API void luma_node_invalidate_properties(luma_node* node)
 {
     if (node)
         from_handle(node)->request_properties_update();
+}
+
+LUMA_API void luma_node_mark_modified(luma_node* node)
+{
+    if (node)
+        from_handle(node)->report_saved_state_changed();
 }
 
 LUMA_API luma_sink* luma_node_parent_sink(luma_node* node)

@@ -1,6 +1,7 @@
 #include "plugin.h"
 
 #include "app_paths.h"
+#include "service_states.h"
 
 namespace luma::pluginhost {
 
@@ -14,6 +15,7 @@ Plugin::Plugin(const QString& id, const QString& install_dir)
 Plugin::~Plugin()
 {
     const QByteArray id = info.id.toUtf8();
+    ServiceStates::instance().forget(info.id);
     if (load_called) {
         qDebug("Unloading %s", id.constData());
         preferences->save();

@@ -38,6 +38,7 @@ void PluginList::initialize_all(engine::NodeRegistry& registry)
         Plugin& plugin = *plugins_[i];
         qDebug("  Loading %s", qUtf8Printable(plugin.info.id));
         luma_load load = registry.start_load(plugin.info);
+        load.find_text = [&plugin](const QByteArray& key) { return plugin.texts().find(key); };
         plugin.load_called = true;
         if (!plugin.entry_points.load || plugin.entry_points.load(&load) == 0) {
             registry.commit(load);

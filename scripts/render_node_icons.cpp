@@ -274,6 +274,62 @@ void write_text(const Glyph& g)
     g.carve(polyline({{19.1, 20.1}, {15.9, 16.9}}), 1.25);
 }
 
+// A loudspeaker facing right, its cone ending at x = 15.
+QPainterPath speaker()
+{
+    return polyline({{6.5, 12.5}, {10, 12.5}, {15, 8}, {15, 24}, {10, 19.5}, {6.5, 19.5}}, true);
+}
+
+void play_sound(const Glyph& g)
+{
+    g.fill(speaker());
+    for (qreal radius : {4.5, 9.0}) {
+        const QRectF ring(15 - radius, 16 - radius, 2 * radius, 2 * radius);
+        QPainterPath arc;
+        arc.arcMoveTo(ring, 45);
+        arc.arcTo(ring, 45, -90);
+        g.stroke(arc, false, detail_width);
+    }
+}
+
+void stop_sounds(const Glyph& g)
+{
+    g.fill(speaker());
+    g.stroke(polyline({{18.5, 12.5}, {25.5, 19.5}}));
+    g.stroke(polyline({{25.5, 12.5}, {18.5, 19.5}}));
+}
+
+void speak(const Glyph& g)
+{
+    g.stroke(polyline({{9, 7.5}, {23, 7.5}, {26, 10.5}, {26, 19.5}, {23, 22.5}, {14, 22.5}, {9, 26},
+                       {9, 22.5}, {6, 19.5}, {6, 10.5}}, true));
+    QPainterPath bars;
+    const qreal heights[] = {3, 7, 4.5};
+    for (int i = 0; i < 3; ++i) {
+        const qreal x = 11.5 + 4.5 * i;
+        bars.addPath(polyline({{x, 15 - heights[i] / 2}, {x, 15 + heights[i] / 2}}));
+    }
+    g.stroke(bars, false, detail_width);
+}
+
+void web_request(const Glyph& g)
+{
+    g.stroke(circle({16, 16}, 9.5));
+    QPainterPath lines;
+    lines.addEllipse(QPointF(16, 16), 4, 9.5);
+    lines.addPath(polyline({{6.5, 16}, {25.5, 16}}));
+    lines.addPath(polyline({{8, 11}, {24, 11}}));
+    lines.addPath(polyline({{8, 21}, {24, 21}}));
+    g.stroke(lines, false, 1.5);
+}
+
+void run_program(const Glyph& g)
+{
+    g.stroke(rounded({5.5, 7.5, 21, 17}, 2.5));
+    g.stroke(polyline({{10, 12.5}, {13.5, 16}, {10, 19.5}}), false, detail_width);
+    g.stroke(polyline({{16, 19.5}, {22, 19.5}}), false, detail_width);
+}
+
 void generic(const Glyph& g)
 {
     g.stroke(rounded({10.5, 10.5, 11, 11}, 2));
@@ -318,6 +374,11 @@ const Icon icons[] = {
     {"sequential", queue_colour, sequential},
     {"stop", operator_colour, stop},
     {"write_text", action_colour, write_text},
+    {"play_sound", action_colour, play_sound},
+    {"stop_sounds", action_colour, stop_sounds},
+    {"speak", action_colour, speak},
+    {"web_request", action_colour, web_request},
+    {"run_program", action_colour, run_program},
     {"generic", generic_colour, generic},
 };
 

@@ -100,6 +100,7 @@ void KindRegistrar::submit(const Kind& kind)
     def_.load = [](void* instance, luma_store* store) { node_of(instance)->load(store); };
     def_.save = [](void* instance, luma_store* store) { node_of(instance)->save(store); };
     luma_register_node(load_, &def_);
+    luma_register_node_name_key(load_, kind.id, kind.name_key);
 }
 
 } // namespace luma::sdk

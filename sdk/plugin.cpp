@@ -43,6 +43,12 @@ luma_tr* tr_arg(const char* key)
     return luma_plugin_tr_arg(plugin_handle, key);
 }
 
+void report_service(const char* service, const char* name_key, int state, const QByteArray& reason)
+{
+    luma_plugin_set_service_state(plugin_handle, service, tr(name_key), state,
+                                  reason.isEmpty() ? nullptr : reason.constData());
+}
+
 } // namespace luma::sdk
 
 using namespace luma::sdk;

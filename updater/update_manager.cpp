@@ -56,6 +56,10 @@ void UpdateManager::loaded()
     staying_.clear();
     graph_ = prepare_graph(loader_->take_loaded(), read_ignored_versions(settings_), &staying_);
     loader_.release()->deleteLater();
+    // Only a check that offers nothing tells the window why a manifest was missing; with
+    // updates to offer, the window shows what there is.
+    if (graph_.empty())
+        set_failure(failures_.join('\n'));
     set_state(graph_.empty() ? idle : updates_available);
 }
 
@@ -98,6 +102,7 @@ void UpdateManager::install_plugin(const QByteArray& url)
     installer_ = std::make_unique<PluginInstaller>();
     connect(installer_.get(), &PluginInstaller::failed, this, [this](const QString& reason) {
         failures_ = QStringList{reason};
+        set_failure(reason);
         installer_.release()->deleteLater();
         set_state(idle);
         emit install_plugin_errored();

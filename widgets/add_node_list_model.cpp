@@ -40,6 +40,8 @@ QVariant AddNodeListModel::data(const QModelIndex& index, int role) const
         return {};
     case Qt::ForegroundRole:
         return entry.is_header ? QVariant(QColor(0x55, 0x55, 0x55)) : QVariant();
+    case Qt::ToolTipRole:
+        return entry.description.isEmpty() ? QVariant() : QVariant(entry.description);
     case id_role:
         return entry.id;
     default:

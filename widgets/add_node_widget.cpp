@@ -3,7 +3,10 @@
 #include "add_node_list_model.h"
 #include "add_node_widget_view_model.h"
 #include "list_keys.h"
+#include "no_matches.h"
+#include "texts.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QVBoxLayout>
@@ -17,6 +20,7 @@ AddNodeWidget::AddNodeWidget(const engine::NodeRegistry& registry, QWidget* pare
 {
     search_->setStyleSheet(QStringLiteral("QLineEdit { padding: 2px; }"));
     search_->setClearButtonEnabled(true);
+    search_->setPlaceholderText(tr_text("AddNode.Search"));
     list_->setStyleSheet(
         QStringLiteral("QListView::item:selected { background-color: #cce8ff; color: #000; }"));
     list_->setModel(list_model_);
@@ -26,12 +30,20 @@ AddNodeWidget::AddNodeWidget(const engine::NodeRegistry& registry, QWidget* pare
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
     layout->addWidget(search_);
-    layout->addWidget(list_);
+    layout->addWidget(list_, 1);
+    // What the highlighted kind does, so a newcomer need not add it to find out.
+    auto* description = new QLabel(this);
+    description->setObjectName(QStringLiteral("KindDescription"));
+    description->setWordWrap(true);
+    description->setStyleSheet(QStringLiteral("color: #444; padding: 2px 4px;"));
+    layout->addWidget(description);
 
     connect(search_, &QLineEdit::textChanged, model_, &AddNodeWidgetViewModel::set_filter_text);
+    layout->insertWidget(1, no_matches_label(*search_, *list_model_, this));
     connect(model_, &AddNodeWidgetViewModel::entries_changed, this, &AddNodeWidget::highlight_first);
     connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& current) {
+            [this, description](const QModelIndex& current) {
+                description->setText(current.data(Qt::ToolTipRole).toString());
                 if (current.isValid())
                     model_->highlight(size_t(current.row()));
             });

@@ -18,7 +18,8 @@ AddNodeWidgetViewModel::AddNodeWidgetViewModel(const engine::NodeRegistry& regis
     for (const auto& definition : registry.definitions()) {
         const QString key = definition->category.toLower();
         headers.try_emplace(key, definition->category);
-        groups[key].push_back({false, definition->name, definition->id, definition->icon});
+        groups[key].push_back({false, definition->name, definition->id, definition->icon,
+                               definition->description});
     }
     for (auto& [key, kinds] : groups) {
         std::sort(kinds.begin(), kinds.end(), [](const Entry& a, const Entry& b) {

@@ -25,6 +25,7 @@ public:
         QString text; // the category, or the kind's display name
         QString id;   // the kind's id; empty for a header
         QIcon icon;
+        QString description; // the kind's one line; empty for a header or a kind without one
     };
 
     explicit AddNodeWidgetViewModel(const engine::NodeRegistry& registry, QObject* parent = nullptr);

@@ -1,16 +1,21 @@
 #include "edit_servers.h"
 
+#include "clipboard_document.h"
+
+#include <QApplication>
+#include <QClipboard>
 #include <QFocusEvent>
 #include <QWidget>
 
 namespace luma::widgets {
 
-EditServers::EditServers(QWidget& view, QObject* parent)
+EditServers::EditServers(QWidget& view, QString paste_format, QObject* parent)
     : QObject(parent), cut(app_actions().cut), copy(app_actions().copy),
       paste(app_actions().paste), remove(app_actions().remove),
-      select_all(app_actions().select_all)
+      select_all(app_actions().select_all), paste_format_(std::move(paste_format))
 {
     view.installEventFilter(this);
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &EditServers::update_paste);
     set_enabled(view.hasFocus());
 }
 
@@ -27,8 +32,15 @@ bool EditServers::eventFilter(QObject* watched, QEvent* event)
 
 void EditServers::set_enabled(bool enabled)
 {
-    for (ActiveAppAction* action : {&cut, &copy, &paste, &remove, &select_all})
+    focused_ = enabled;
+    for (ActiveAppAction* action : {&cut, &copy, &remove, &select_all})
         action->set_enabled(enabled);
+    update_paste();
+}
+
+void EditServers::update_paste()
+{
+    paste.set_enabled(focused_ && !clipboard_document(paste_format_).isEmpty());
 }
 
 } // namespace luma::widgets

@@ -32,10 +32,15 @@ QString sentence(const engine::EventHistory::Entry& entry)
         return tr_args("History.Returned.%1.%2", {node_label(entry), event});
     case Hop::passed_on:
         return tr_args("History.PassedOn.%1.%2", {node_label(entry), event});
+    case Hop::passed_nothing_on:
+        return tr_args("History.PassedNothingOn.%1.%2", {node_label(entry), event});
+    // These two name the event first; one without values has a sentence of its own.
     case Hop::reached_end:
-        return tr_args("History.ReachedEnd.%1", {event});
+        return entry.event.isEmpty() ? tr_text("History.ReachedEnd.Empty")
+                                     : tr_args("History.ReachedEnd.%1", {event});
     case Hop::dropped:
-        return tr_args("History.Dropped.%1", {event});
+        return entry.event.isEmpty() ? tr_text("History.Dropped.Empty")
+                                     : tr_args("History.Dropped.%1", {event});
     }
     return event;
 }

@@ -7,6 +7,7 @@
 #include "rack_panel.h"
 #include "racks_panel.h"
 #include "preferences_window.h"
+#include "service_indicators.h"
 #include "texts.h"
 
 #include "app/config_manager.h"
@@ -18,6 +19,7 @@
 #include <QMenuBar>
 #include <QProgressDialog>
 #include <QSettings>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
@@ -50,8 +52,17 @@ LumaMainWindow::LumaMainWindow(MainWindowViewModel& model, QWidget* parent)
     splitter_->addWidget(new NodePanel(model.node_panel()));
     splitter_->setSizes({250, 400, 350});
     setCentralWidget(splitter_);
-    statusBar();
-    resize(1000, 640);
+    auto* indicators = new ServiceIndicators;
+    statusBar()->addPermanentWidget(indicators);
+    connect(indicators, &ServiceIndicators::preferences_requested, this, [this](const QString& plugin_id) {
+        model_.settings().setValue(QStringLiteral("PreferencesWindow/OpenPanel"), plugin_id);
+        open_preferences();
+    });
+    // About two thirds of the screen at first; App restores the size the user left.
+    if (const QScreen* shown_on = screen())
+        resize(shown_on->availableSize() * 2 / 3);
+    else
+        resize(1000, 640);
     build_menus();
 
     connect(&model, &MainWindowViewModel::linked_project_file_changed, this,
@@ -185,11 +196,10 @@ void LumaMainWindow::restore_from_tray()
 
 void LumaMainWindow::closeEvent(QCloseEvent* event)
 {
-    // Quitting closes every window; the user has been asked already.
-    if (model_.is_quitting() || model_.unsaved_changes_prompt())
-        event->accept();
-    else
-        event->ignore();
+    // Closing the window quits the program, asking first; once quitting, it asks no more.
+    if (!model_.is_quitting())
+        model_.quit();
+    event->setAccepted(model_.is_quitting());
 }
 
 void LumaMainWindow::update_progress_changed()

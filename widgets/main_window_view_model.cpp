@@ -19,12 +19,16 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QSettings>
 #include <QUrl>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace luma::widgets {
@@ -117,7 +121,7 @@ void MainWindowViewModel::open_project()
     if (!unsaved_changes_prompt())
         return;
     const QString path = QFileDialog::getOpenFileName(main_window_, tr_text("OpenProject.Caption"),
-                                                      {}, tr_text("FileDialog.Filter"));
+                                                      dialog_folder(), tr_text("FileDialog.Filter"));
     if (!path.isEmpty())
         emit request_load_project(path);
 }
@@ -128,10 +132,22 @@ void MainWindowViewModel::save()
         save_to(linked_file_);
 }
 
+QString MainWindowViewModel::dialog_folder() const
+{
+    return linked_file_.isEmpty() ? QDir::homePath() : QFileInfo(linked_file_).absolutePath();
+}
+
 QString MainWindowViewModel::ask_save_path() const
 {
-    return QFileDialog::getSaveFileName(main_window_, tr_text("SaveProject.Caption"), {},
-                                        tr_text("FileDialog.Filter"));
+    QFileDialog dialog(main_window_, tr_text("SaveProject.Caption"), dialog_folder(),
+                       tr_text("FileDialog.Filter"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // A name typed without a suffix becomes a project file that Open's filter shows (and
+    // whose backups are named after it); the dialog asks before replacing that file.
+    dialog.setDefaultSuffix(QStringLiteral("luma"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 bool MainWindowViewModel::save_as()
@@ -143,13 +159,16 @@ bool MainWindowViewModel::save_as()
     return true;
 }
 
+QByteArray MainWindowViewModel::project_document() const
+{
+    return project::project_document(project_manager_->project(), &project_manager_->node_managers());
+}
+
 bool MainWindowViewModel::save_to(const QString& path)
 {
     if (!project_manager_)
         return false;
-    const QByteArray document = project::project_document(project_manager_->project(),
-                                                          &project_manager_->node_managers());
-    const QString error = save_project_file(path, document,
+    const QString error = save_project_file(path, project_document(),
                                             app::ConfigManager::instance().save_versions,
                                             !backed_up_);
     if (!error.isNull()) {
@@ -169,6 +188,26 @@ void MainWindowViewModel::quit()
         return;
     quitting_ = true;
     quit_application();
+}
+
+void MainWindowViewModel::end_without_asking()
+{
+    // Once the user agreed to quit, what is unsaved was let go on purpose.
+    if (modified_ && !quitting_ && project_manager_)
+        write_recovery_file();
+    quitting_ = true;
+    quit_application();
+}
+
+void MainWindowViewModel::write_recovery_file() const
+{
+    const QString path = recovery_file_for(linked_file_);
+    const QString error = save_project_file(path, project_document(), 1, false);
+    if (error.isNull())
+        qInfo("Kept the unsaved changes in %s", qUtf8Printable(path));
+    else
+        qWarning("Failed to keep the unsaved changes in %s: %s", qUtf8Printable(path),
+                 qUtf8Printable(error));
 }
 
 bool MainWindowViewModel::unsaved_changes_prompt()
@@ -231,6 +270,7 @@ void MainWindowViewModel::set_project(engine::ProjectManager* manager, const QSt
 {
     disconnect(rack_removed_);
     disconnect(node_removed_);
+    disconnect(node_saved_state_changed_);
     disconnect(project_destroyed_);
     project_manager_ = manager;
     select_rack({});
@@ -256,6 +296,9 @@ void MainWindowViewModel::set_project(engine::ProjectManager* manager, const QSt
                                     if (id == selected_node_)
                                         select_node({});
                                 });
+        // A plugin's own state (a linked device) is an edit without a command.
+        node_saved_state_changed_ = connect(manager, &engine::ProjectManager::node_saved_state_changed,
+                                            this, [this] { set_modified(true); });
     }
     set_linked_file(linked_file);
     set_modified(false);
@@ -265,7 +308,12 @@ void MainWindowViewModel::set_project(engine::ProjectManager* manager, const QSt
 void MainWindowViewModel::apply_autosave_preferences()
 {
     const app::ConfigManager& config = app::ConfigManager::instance();
-    autosave_.setInterval(std::chrono::minutes(config.autosave_minutes()));
+    // A timer holds an int of milliseconds (24.8 days): longer waits would wrap round, so the
+    // most is the whole minutes that fit. And at least a minute, or it would save on every
+    // pass of the event loop. An active timer starts again with the new interval.
+    constexpr int minute = 60000;
+    constexpr int longest = std::numeric_limits<int>::max() / minute;
+    autosave_.setInterval(std::clamp(config.autosave_minutes(), 1, longest) * minute);
     if (!config.is_autosave_enabled())
         autosave_.stop();
     else if (!autosave_.isActive())
@@ -311,9 +359,25 @@ void MainWindowViewModel::update_state_changed()
     if (state == UpdateManager::updates_available && !update_progress_cancelled_)
         show_update_window();
     if (state == UpdateManager::idle && was_showing)
+        tell_update_result();
+    if (state == UpdateManager::idle)
+        installing_plugin_ = false;
+    update_progress_cancelled_ = false;
+}
+
+void MainWindowViewModel::tell_update_result()
+{
+    const QString failure = updates_.failure();
+    if (failure.isEmpty()) {
         QMessageBox::information(main_window_, tr_text("CheckingForUpdates.Caption"),
                                  tr_text("NoUpdates.Body"));
-    update_progress_cancelled_ = false;
+    } else if (installing_plugin_) {
+        QMessageBox::warning(main_window_, tr_text("InstallPluginWindow.Title"),
+                             tr_args("InstallPluginFailed.Body.%1", {failure}));
+    } else {
+        QMessageBox::warning(main_window_, tr_text("UpdateCheckFailed.Caption"),
+                             tr_args("UpdateCheckFailed.Body.%1", {failure}));
+    }
 }
 
 void MainWindowViewModel::cancel_update_progress()
@@ -349,6 +413,9 @@ void MainWindowViewModel::update_window_finished(int result)
 
 void MainWindowViewModel::install_plugin(const QString& manifest_url)
 {
+    // A shown check already running ignores the installation and keeps its own caption.
+    if (updates_.state() != UpdateManager::checking_shown)
+        installing_plugin_ = true;
     updates_.install_plugin(manifest_url.toUtf8());
 }
 

@@ -78,6 +78,9 @@ public:
     bool save_as();
     // Asks first; then ends the program (quit_application).
     void quit();
+    // Ends the program at once (a termination signal, the session's end): unsaved changes
+    // are kept in the recovery file, never asked about.
+    void end_without_asking();
     // Set once the user agreed to quit: closing the windows then asks nothing more.
     bool is_quitting() const { return quitting_; }
     // Ends the event loop; tests put a recorder here.
@@ -120,13 +123,19 @@ signals:
     void update_window_changed(QSettings* settings);
 
 private:
+    QByteArray project_document() const;
+    void write_recovery_file() const;
     // The save dialog's answer; empty when cancelled.
     QString ask_save_path() const;
+    // Where Open and Save As start: the project's folder, else the user's home.
+    QString dialog_folder() const;
     void set_modified(bool modified);
     void set_linked_file(const QString& path);
     void apply_autosave_preferences();
     void autosave();
     void update_state_changed();
+    // The end of a check or an installation the user watched: "up to date", or why not.
+    void tell_update_result();
     void set_showing_update_progress(bool showing);
     void show_update_window();
 
@@ -142,6 +151,7 @@ private:
     QMetaObject::Connection project_destroyed_;
     QMetaObject::Connection rack_removed_;
     QMetaObject::Connection node_removed_;
+    QMetaObject::Connection node_saved_state_changed_;
     QString linked_file_;
     bool modified_ = false;
     bool quitting_ = false;
@@ -153,6 +163,7 @@ private:
     QHash<QUuid, QUuid> last_node_in_rack_;
     bool showing_update_progress_ = false;
     bool update_progress_cancelled_ = false;
+    bool installing_plugin_ = false;
     std::unique_ptr<QDialog> update_window_;
     QTimer autosave_;
 };

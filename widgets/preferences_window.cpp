@@ -6,10 +6,12 @@
 #include "lui/page.h"
 #include "pluginhost/plugin_list.h"
 
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -69,7 +71,6 @@ PreferencesWindow::PreferencesWindow(PreferencesWindowViewModel& model, QWidget*
       list_(new PluginListWidget), icon_(new QLabel), name_(new QLabel), subtitle_(new QLabel)
 {
     setWindowTitle(tr_text("PreferencesWindow.Title"));
-    resize(400, 300);
     list_->setUniformItemSizes(true);
     list_->setStyleSheet(QStringLiteral("QListWidget { margin: 6px; }"));
     const auto& plugins = model.plugins().plugins();
@@ -129,9 +130,14 @@ PreferencesWindow::PreferencesWindow(PreferencesWindowViewModel& model, QWidget*
     const int list_margins = 2 * 6 + 2 * list_->frameWidth() + 8;
     list_->setMinimumWidth(std::max(120, list_->sizeHintForColumn(0) + list_margins));
     list_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    // Edits apply as they are made; the window only needs a way out.
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    buttons->setContentsMargins(8, 0, 8, 8);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter_);
+    layout->addWidget(splitter_, 1);
+    layout->addWidget(buttons);
 
     connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
         const QList<QListWidgetItem*> chosen = list_->selectedItems();
@@ -143,6 +149,20 @@ PreferencesWindow::PreferencesWindow(PreferencesWindowViewModel& model, QWidget*
     if (model.selected() < 0)
         model.select(0);
     show_selected();
+    fit_first_page();
+}
+
+void PreferencesWindow::fit_first_page()
+{
+    // Large enough for the page shown first (the General page on a first opening) without
+    // scrolling, within the screen; a size the user chose is restored over this.
+    const QSize page = scroll_->widget()->sizeHint();
+    QSize wanted(list_->minimumWidth() + page.width() + scroll_->verticalScrollBar()->sizeHint().width() + 24,
+                 page.height() + layout()->itemAt(1)->sizeHint().height() + 24);
+    if (const QScreen* shown_on = screen())
+        wanted = wanted.boundedTo(shown_on->availableSize());
+    // Never smaller than the General page needs, whichever page opens first.
+    resize(wanted.expandedTo(QSize(700, 560)));
 }
 
 PreferencesWindow::~PreferencesWindow()

@@ -60,6 +60,7 @@ public:
 
 private:
     void show_selected();
+    void fit_first_page();
     void detach_page();
 
     PreferencesWindowViewModel& model_;

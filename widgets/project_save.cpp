@@ -1,5 +1,7 @@
 #include "project_save.h"
 
+#include "pluginhost/app_paths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,11 +20,13 @@ QString system_error()
     return qt_error_string(errno);
 }
 
-// Writes document to a new file at path and waits until it is on the disk.
-QString write_synced(const QString& path, const QByteArray& document)
+// Writes document to a file at path (made or replaced as mode says) and waits until it is on
+// the disk.
+QString write_synced(const QString& path, const QByteArray& document,
+                     QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Truncate)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(mode))
         return file.errorString();
     if (file.write(document) != document.size() || !file.flush())
         return file.errorString();
@@ -40,6 +44,8 @@ void sync_folder(const QString& folder)
     ::fsync(fd);
     ::close(fd);
 }
+
+constexpr int max_backup_number = 999; // three digits
 
 QString backup_name(const QFileInfo& file, int number)
 {
@@ -65,20 +71,26 @@ QString back_up(const QString& path, qsizetype older)
             break;
         }
     }
-    int number = 1;
-    while (std::any_of(backups.cbegin(), backups.cend(), [&](const QFileInfo& backup) {
-        return backup.filePath() == backup_name(file, number);
-    }))
-        ++number;
-    const QString backup = backup_name(file, number);
-    qInfo("Backing up saved project to %s", qUtf8Printable(backup));
-    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) == 0)
-        return {};
-    // A file system without hard links: a copy, on the disk before the old file goes.
-    QFile original(path);
-    if (!original.open(QIODevice::ReadOnly))
-        return original.errorString();
-    return write_synced(backup, original.readAll());
+    // The lowest number that no backup, and nothing else, holds: an existing file is never
+    // overwritten.
+    for (int number = 1; number <= max_backup_number; ++number) {
+        const QString backup = backup_name(file, number);
+        const QFileInfo taken(backup);
+        if (taken.exists() || taken.isSymLink())
+            continue;
+        qInfo("Backing up saved project to %s", qUtf8Printable(backup));
+        if (::link(QFile::encodeName(path).constData(), QFile::encodeName(backup).constData()) == 0)
+            return {};
+        if (errno == EEXIST)
+            continue; // made meanwhile by someone else
+        // A file system without hard links: a copy, on the disk before the old file goes.
+        QFile original(path);
+        if (!original.open(QIODevice::ReadOnly))
+            return original.errorString();
+        return write_synced(backup, original.readAll(), QIODevice::WriteOnly | QIODevice::NewOnly);
+    }
+    qWarning("No free backup name for %s; saving without a backup", qUtf8Printable(path));
+    return {};
 }
 
 } // namespace
@@ -86,9 +98,35 @@ QString back_up(const QString& path, qsizetype older)
 QFileInfoList numbered_backups(const QString& path)
 {
     const QFileInfo file(path);
-    const QString pattern = file.completeBaseName() + QStringLiteral(".[0-9][0-9][0-9].")
-                            + file.suffix();
-    return file.dir().entryInfoList({pattern}, QDir::Files, QDir::Time);
+    const QString head = file.completeBaseName() + u'.';
+    const QString tail = u'.' + file.suffix();
+    // Compared as names, case and all: a name filter would read "[", "*" and "?" in the base
+    // name as wildcards, ignore case and skip hidden files.
+    const auto is_backup = [&](const QString& name) {
+        if (name.size() != head.size() + 3 + tail.size() || !name.startsWith(head)
+            || !name.endsWith(tail))
+            return false;
+        const QStringView digits = QStringView(name).mid(head.size(), 3);
+        return std::all_of(digits.begin(), digits.end(),
+                           [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    QFileInfoList backups;
+    for (const QFileInfo& entry : file.dir().entryInfoList(QDir::Files | QDir::Hidden, QDir::Time)) {
+        if (is_backup(entry.fileName()))
+            backups << entry;
+    }
+    return backups;
+}
+
+QString recovery_file_for(const QString& path)
+{
+    if (path.isEmpty())
+        return pluginhost::data_dir() + QStringLiteral("/recovered.luma");
+    const QFileInfo file(path);
+    QString name = file.completeBaseName() + QStringLiteral(".recovered");
+    if (!file.suffix().isEmpty())
+        name += u'.' + file.suffix();
+    return file.dir().filePath(name);
 }
 
 QString temporary_save_name(const QString& path)

@@ -32,7 +32,7 @@ RackPanel::RackPanel(RackPanelViewModel& model, QWidget* parent)
       history_lines_(new QStringListModel(this)),
       items_(new RackItemModel(model, this)),
       delegate_(new FlashRowDelegate([this](const QModelIndex& index) { return items_->node_at(index); }, this)),
-      servers_(new EditServers(*view_, this))
+      servers_(new EditServers(*view_, node_list_mime, this))
 {
     setObjectName(QStringLiteral("RackPanel"));
     auto* body = new QWidget;
@@ -42,8 +42,12 @@ RackPanel::RackPanel(RackPanelViewModel& model, QWidget* parent)
     add_->setText(tr_text("Action.AddNode"));
     add_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     add_->setPopupMode(QToolButton::InstantPopup);
+    // Room for the menu arrow beside the text rather than over it.
+    add_->setStyleSheet(QStringLiteral("QToolButton { padding-right: 14px; }"));
     add_->setMenu(add_node_menu(tr_text("Action.AddNode"), [this](const QString& kind) {
-        select(model_.add_node({}, kind));
+        // After the last selected node, where the user is working; else at the end.
+        const QList<QUuid> nodes = selected_nodes();
+        select(nodes.isEmpty() ? model_.add_node({}, kind) : model_.add_node_after(nodes.back(), kind));
     }));
     history_button_->setText(tr_text("RackPanel.History"));
     history_button_->setToolTip(tr_text("RackPanel.History.Tip"));
@@ -91,7 +95,8 @@ RackPanel::RackPanel(RackPanelViewModel& model, QWidget* parent)
     view_->setModel(items_);
     view_->setHeaderHidden(true);
     view_->setItemsExpandable(false);
-    view_->setRootIsDecorated(false);
+    // Top-level nodes with children show their arrow as nested ones do.
+    view_->setRootIsDecorated(true);
     view_->setIndentation(20);
     view_->setUniformRowHeights(true);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -219,7 +224,7 @@ QMenu* RackPanel::make_context_menu(const QUuid& hit)
     menu->addAction(tr_text("Action.Cut"), QKeySequence::Cut, this, &RackPanel::cut)->setEnabled(some);
     menu->addAction(tr_text("Action.Copy"), QKeySequence::Copy, this, &RackPanel::copy)->setEnabled(some);
     menu->addAction(tr_text("Action.Paste"), QKeySequence::Paste, this, &RackPanel::paste)
-        ->setEnabled(model_.is_enabled());
+        ->setEnabled(model_.is_enabled() && !clipboard_document(node_list_mime).isEmpty());
     menu->addAction(tr_text("Action.Delete"), QKeySequence::Delete, this, &RackPanel::remove)
         ->setEnabled(some);
     return menu;

@@ -35,6 +35,7 @@ public:
     QToolButton& add_button() const { return *add_; }
     QTreeView& view() const { return *view_; }
     QToolButton& history_button() const { return *history_button_; }
+    QToolButton& clear_history_button() const { return *clear_history_; }
     QListView& history_view() const { return *history_view_; }
     RackItemModel& item_model() const { return *items_; }
     FlashRowDelegate& delegate() const { return *delegate_; }

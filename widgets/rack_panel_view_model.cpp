@@ -218,6 +218,17 @@ QUuid RackPanelViewModel::add_node(const QUuid& parent, const QString& kind)
     return id;
 }
 
+QUuid RackPanelViewModel::add_node_after(const QUuid& sibling, const QString& kind)
+{
+    const auto [parent, index] = place_of(sibling);
+    if (!is_enabled() || index < 0)
+        return {};
+    const QUuid id = QUuid::createUuid();
+    commands_.execute(engine::create_node_command(manager_->project(), kind, id,
+                                                  {rack_, parent, size_t(index) + 1}));
+    return id;
+}
+
 QUuid RackPanelViewModel::replace_node(const QUuid& node, const QString& kind)
 {
     if (!is_enabled() || node.isNull() || !rows_.contains(node))

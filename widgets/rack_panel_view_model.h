@@ -65,6 +65,8 @@ public:
 
     // A node of kind as the last child of parent; its id.
     QUuid add_node(const QUuid& parent, const QString& kind);
+    // A node of kind right after sibling, under sibling's parent; its id.
+    QUuid add_node_after(const QUuid& sibling, const QString& kind);
     // A node of kind in node's place, taking over its children; its id.
     QUuid replace_node(const QUuid& node, const QString& kind);
     // Removes the nodes with their subtrees; listed descendants go with their ancestors.

@@ -1,17 +1,20 @@
 #include "racks_panel.h"
 
 #include "clipboard_document.h"
+#include "no_matches.h"
 #include "edit_servers.h"
 #include "flash_row_delegate.h"
 #include "racks_item_model.h"
 #include "racks_panel_view_model.h"
 #include "texts.h"
 
+#include <QLabel>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSortFilterProxyModel>
 #include <QTimer>
 #include <QToolButton>
@@ -22,7 +25,7 @@ namespace luma::widgets {
 RacksPanel::RacksPanel(RacksPanelViewModel& model, QWidget* parent)
     : PanelFrame(parent), model_(model), search_(new QLineEdit), add_(new QToolButton),
       view_(new QTreeView), items_(new RacksItemModel(model, this)),
-      proxy_(new QSortFilterProxyModel(this)), servers_(new EditServers(*view_, this)),
+      proxy_(new QSortFilterProxyModel(this)), servers_(new EditServers(*view_, rack_list_mime, this)),
       delegate_(new FlashRowDelegate(
           [this](const QModelIndex& index) {
               return model_.rack_id(proxy_->mapToSource(index).row());
@@ -63,6 +66,7 @@ RacksPanel::RacksPanel(RacksPanelViewModel& model, QWidget* parent)
     view_->setItemDelegate(delegate_);
 
     connect(search_, &QLineEdit::textChanged, proxy_, &QSortFilterProxyModel::setFilterFixedString);
+    layout->insertWidget(1, no_matches_label(*search_, *proxy_, body));
     connect(add_, &QToolButton::clicked, this, &RacksPanel::add_rack);
     connect(view_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         make_context_menu()->popup(view_->viewport()->mapToGlobal(at));
@@ -139,14 +143,19 @@ QMenu* RacksPanel::make_context_menu()
     QAction* edit = menu->addAction(tr_text("Action.Edit"), this,
                                     [this, rows] { model_.open_rack(rows.front()); });
     edit->setEnabled(one);
-    QAction* rename = menu->addAction(tr_text("Action.Rename"), this,
-                                      [this] { view_->edit(view_->currentIndex()); });
+    // The selected rack, which after a Ctrl-click deselect need not be the current row.
+    QAction* rename = menu->addAction(tr_text("Action.Rename"), this, [this, rows] {
+        const QModelIndex index = proxy_->mapFromSource(items_->index(rows.front()));
+        view_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        view_->edit(index);
+    });
     rename->setEnabled(one);
     menu->addAction(tr_text("Action.Add"), this, &RacksPanel::add_rack);
     menu->addSeparator();
     menu->addAction(tr_text("Action.Cut"), QKeySequence::Cut, this, &RacksPanel::cut)->setEnabled(some);
     menu->addAction(tr_text("Action.Copy"), QKeySequence::Copy, this, &RacksPanel::copy)->setEnabled(some);
-    menu->addAction(tr_text("Action.Paste"), QKeySequence::Paste, this, &RacksPanel::paste);
+    menu->addAction(tr_text("Action.Paste"), QKeySequence::Paste, this, &RacksPanel::paste)
+        ->setEnabled(!clipboard_document(rack_list_mime).isEmpty());
     menu->addAction(tr_text("Action.Delete"), QKeySequence::Delete, this, &RacksPanel::remove)
         ->setEnabled(some);
     return menu;
@@ -172,7 +181,7 @@ void RacksPanel::add_rack()
 void RacksPanel::cut()
 {
     copy();
-    remove();
+    model_.remove_racks(selected_rows());
 }
 
 void RacksPanel::copy()
@@ -192,7 +201,17 @@ void RacksPanel::paste()
 
 void RacksPanel::remove()
 {
-    model_.remove_racks(selected_rows());
+    const QList<int> rows = selected_rows();
+    // Racks with nodes go only when the user says so, once for all of them; undo still
+    // brings them back.
+    const int nodes = model_.node_count(rows);
+    if (nodes > 0
+        && QMessageBox::question(this, tr_text("DeleteRacks.Caption"),
+                                 tr_args("DeleteRacks.Body.%1", {QString::number(nodes)}),
+                                 QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Cancel)
+               != QMessageBox::Yes)
+        return;
+    model_.remove_racks(rows);
 }
 
 } // namespace luma::widgets

@@ -131,6 +131,26 @@ int RacksPanelViewModel::add_rack()
     return rack_count() - 1;
 }
 
+int RacksPanelViewModel::node_count(const QList<int>& indexes) const
+{
+    int count = 0;
+    std::vector<const model::Children*> lists;
+    for (int index : indexes) {
+        if (const model::Rack* rack = project_ ? project_->rack(rack_id(index)) : nullptr)
+            lists.push_back(&rack->children());
+    }
+    while (!lists.empty()) {
+        const model::Children* list = lists.back();
+        lists.pop_back();
+        for (const QUuid& id : list->ids()) {
+            ++count;
+            if (const model::Node* child = project_->node(id))
+                lists.push_back(&child->children());
+        }
+    }
+    return count;
+}
+
 void RacksPanelViewModel::remove_racks(const QList<int>& indexes)
 {
     std::vector<QUuid> ids;

@@ -40,6 +40,8 @@ public:
     bool is_enabled() const { return project_ != nullptr; }
 
     int rack_count() const;
+    // How many nodes the racks at indexes hold, all levels counted.
+    int node_count(const QList<int>& indexes) const;
     QUuid rack_id(int index) const;
     int index_of(const QUuid& rack) const;
     QString rack_name(int index) const;

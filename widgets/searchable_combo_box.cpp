@@ -1,7 +1,10 @@
 #include "searchable_combo_box.h"
 
 #include "list_keys.h"
+#include "no_matches.h"
+#include "texts.h"
 
+#include <QLabel>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListView>
@@ -65,10 +68,12 @@ QDialog* SearchableComboBox::open_popup()
     layout->addWidget(search);
     layout->addWidget(list);
 
+    search->setPlaceholderText(tr_text("Search.Placeholder"));
     connect(search, &QLineEdit::textChanged, filter, [filter, list](const QString& text) {
         filter->setFilterFixedString(text);
         list->setCurrentIndex(filter->index(0, 0));
     });
+    layout->insertWidget(1, no_matches_label(*search, *filter, popup_));
     connect(list, &QListView::activated, this, [this, filter](const QModelIndex& index) {
         const int chosen = filter->mapToSource(index).row();
         popup_->close();

@@ -10,6 +10,8 @@ void UpdateManager::set_state(State state)
     if (state == state_)
         return;
     state_ = state;
+    if (state == checking_in_background || state == checking_shown)
+        failure_.clear();
     emit state_changed();
 }
 

@@ -1,7 +1,7 @@
 // UpdateManager: what the main window sees of the updater: its state, a check of every
 // component, the result it offers in the update window, and plugin installation. Main thread.
 // Signals: state_changed after every change of state; install_plugin_errored when a plugin
-// installation failed (after the state went back to idle).
+// installation failed (after the state went back to idle, its reason in failure()).
 //
 // This is the updater's face towards the window; the manifests, the version resolution and
 // the installation live behind it (updater::UpdateManager). On its own a check finds no
@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -31,7 +32,12 @@ public:
 
     State state() const { return state_; }
     // Enters state (a background or a shown check), emitting state_changed when it changed.
+    // Starting a check forgets the last failure.
     void set_state(State state);
+    // Why the last check or plugin installation offered nothing, in the user's words; empty
+    // when it simply found nothing new. Set before the state returns to idle.
+    QString failure() const { return failure_; }
+    void set_failure(const QString& text) { failure_ = text; }
     // Starts a check of all components in the given checking state.
     virtual void check(State checking);
     // The update window over the last result, parented to parent; null when there is none.
@@ -51,6 +57,7 @@ signals:
 
 private:
     State state_ = idle;
+    QString failure_;
 };
 
 } // namespace luma::widgets

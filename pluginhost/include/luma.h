@@ -331,6 +331,62 @@ LUMA_API luma_color lui_color(luma_ui* ui, const char* key, const char* label, l
 LUMA_API const char* lui_hotkey(luma_ui* ui, const char* key, const char* label,
                                 const char* def);
 
+/* ---- Messages and changes --------------------------------------------------------------
+ * [main-thread] A plugin tells the user something only through the host, which shows it over
+ * the main window (or, without one, writes it to the log), so that no box of its own can end
+ * or outlive the program. level: one of LUMA_MESSAGE_*; buttons: LUMA_BUTTON_* bits, 0 is OK
+ * alone. title and text: UTF-8, NULL is "".
+ */
+
+#define LUMA_MESSAGE_INFO 0
+#define LUMA_MESSAGE_WARNING 1
+#define LUMA_MESSAGE_ERROR 2
+
+#define LUMA_BUTTON_OK 0x1u
+#define LUMA_BUTTON_CANCEL 0x2u
+#define LUMA_BUTTON_YES 0x4u
+#define LUMA_BUTTON_NO 0x8u
+
+/* Shows the message and waits for the user. Returns the LUMA_BUTTON_* pressed; 0 when the box
+ * went without one (the program ending, no window to show it in). Runs a nested event loop:
+ * call it from a deferred call, never while the host is inside one of the plugin's callbacks. */
+LUMA_API uint32_t luma_plugin_message(luma_plugin* plugin, int32_t level, const char* title,
+                                      const char* text, uint32_t buttons);
+/* Shows the message with OK alone and returns at once; safe inside any callback. */
+LUMA_API void luma_plugin_show_message(luma_plugin* plugin, int32_t level, const char* title,
+                                       const char* text);
+/* Tells the host that what the node's save callback writes has changed outside its page (a
+ * device linked, a title learnt): the project counts as modified. No undo entry is made. */
+LUMA_API void luma_node_mark_modified(luma_node* node);
+/* ---- Service status (appended to version 1) --------------------------------------------
+ * [main-thread] A plugin's connection to an outside service (a chat, OBS, the Stream Deck
+ * companion, a controller feed) as a user should see it at a glance: the main window's
+ * status bar shows one indicator per service, an icon and a word, with the reason as its
+ * tooltip; clicking it opens the plugin's preferences page. service: an id of the plugin's
+ * choosing, one per service; name: what the indicator calls the service; reason: why it is
+ * not connected, or NULL. All UTF-8, copied. LUMA_SERVICE_HIDDEN takes the indicator away
+ * (a service nothing uses).
+ */
+enum {
+    LUMA_SERVICE_HIDDEN = 0,
+    LUMA_SERVICE_NOT_SET_UP = 1,
+    LUMA_SERVICE_CONNECTING = 2,
+    LUMA_SERVICE_CONNECTED = 3,
+    LUMA_SERVICE_FAILED = 4
+};
+LUMA_API void luma_plugin_set_service_state(luma_plugin* plugin, const char* service,
+                                            const char* name, int32_t state, const char* reason);
+
+/* ---- Node kind descriptions (appended to version 1) -------------------------------------
+ * [main-thread] During lplugin_load, after luma_register_node of kind_id: name_key is the
+ * translation key of the kind's name ("CompareNode.Name"). The kind's one-line description
+ * is the plugin's text under the same key with the trailing ".Name" replaced by
+ * ".Description" ("CompareNode.Description"); the add-node list shows it. A kind without
+ * such a text has no description.
+ */
+LUMA_API void luma_register_node_name_key(luma_load* load, const char* kind_id,
+                                          const char* name_key);
+
 #ifdef __cplusplus
 }
 #endif

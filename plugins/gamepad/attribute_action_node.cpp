@@ -1,23 +1,15 @@
 #include "attribute_action_node.h"
 
+#include "platform/pad.h"
 #include "sdk/plugin.h"
 
 #include <QRandomGenerator>
-
-#include <chrono>
 
 namespace gamepad {
 
 using luma::sdk::tr;
 
 namespace {
-
-int64_t now_ns()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 } // namespace
 
@@ -89,7 +81,7 @@ void AttributeActionNode::perform()
 Effect AttributeActionNode::effect() const
 {
     Effect made;
-    made.end_ns = now_ns() + int64_t(seconds_ * 1e9);
+    made.end_ns = luma::platform::steady_ns() + int64_t(seconds_ * 1e9);
     const AttributeKind kind = setup_.target.attribute_kind;
     if (setup_.random) {
         made.mode = Effect::Mode::random;

@@ -78,6 +78,22 @@ void build_feed(luma_ui* ui, Game& game)
         explain_hiding();
 }
 
+// The status bar's indicator for the virtual controller the feed drives; none while it is
+// off.
+void report_feed()
+{
+    const Game& game = plugin().gamepads.game();
+    int state = LUMA_SERVICE_FAILED;
+    switch (game.state()) {
+    case Game::State::disabled: state = LUMA_SERVICE_HIDDEN; break;
+    case Game::State::connecting: state = LUMA_SERVICE_CONNECTING; break;
+    case Game::State::connected: state = LUMA_SERVICE_CONNECTED; break;
+    case Game::State::failed: break;
+    }
+    luma::sdk::report_service("feed", "Preferences.VirtualGamepad", state,
+                              state == LUMA_SERVICE_CONNECTED ? QByteArray() : virtual_status(game));
+}
+
 } // namespace
 
 PluginState::PluginState()
@@ -86,6 +102,13 @@ PluginState::PluginState()
     const auto refresh = [] { luma_plugin_invalidate_preferences(luma::sdk::handle()); };
     QObject::connect(&gamepads, &Gamepads::metadata_changed, &gamepads, refresh);
     QObject::connect(&gamepads, &Gamepads::virtual_gamepad_state_changed, &gamepads, refresh);
+    QObject::connect(&gamepads, &Gamepads::virtual_gamepad_state_changed, &gamepads, report_feed);
+}
+
+PluginState::~PluginState()
+{
+    // The pads going may change the virtual pad's state: nothing reads this state then.
+    QObject::disconnect(&gamepads, nullptr, &gamepads, nullptr);
 }
 
 PluginState& plugin()

@@ -16,6 +16,7 @@ namespace gamepad {
 
 struct PluginState : luma::sdk::PluginState {
     PluginState();
+    ~PluginState() override;
 
     luma::platform::PadSimulation simulation; // before gamepads: its thread reads it
     AttributeNames attribute_names;

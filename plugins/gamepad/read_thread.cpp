@@ -1,6 +1,7 @@
 #include "read_thread.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -30,16 +31,30 @@ constexpr int run_paused = 2;
 constexpr int16_t marker_x = 28888;
 constexpr uint16_t marker_y = 48101;
 
-int64_t now_ns()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+// Running motors are set again after half the time a back end may run them for.
+constexpr int64_t motor_renew_ns = luma::platform::motor_hold_ms * 1'000'000 / 2;
 
 uint16_t motor_speed(double value)
 {
     return uint16_t(std::lround(std::clamp(value, 0.0, 1.0) * 65535));
+}
+
+// Qt's type registry keeps each registered name pointing at the type's description inside
+// this library. Left there when the plugin is unloaded, the entries would answer for the
+// next copy of the plugin loaded into the process: with a type id of 0 when the copy lands
+// at the same address ("Cannot queue arguments of type 'gamepad::GamepadMetadata'", so no
+// pad is ever seen), or from unmapped memory otherwise. So the types leave the registry when
+// this library's image does, as Qt's own converter registrations do.
+void register_types()
+{
+    static const auto unregister = [] {
+        qRegisterMetaType<GamepadMetadata>();
+        qRegisterMetaType<AttributeValue>();
+        return qScopeGuard([] {
+            QMetaType::unregisterMetaType(QMetaType::fromType<GamepadMetadata>());
+            QMetaType::unregisterMetaType(QMetaType::fromType<AttributeValue>());
+        });
+    }();
 }
 
 void drain(int fd)
@@ -90,6 +105,7 @@ public:
         uint8_t subtype = luma::platform::pad_subtype::gamepad;
         AttributeValues values = neutral_values();
         std::pair<uint16_t, uint16_t> motors_sent;
+        int64_t motors_sent_ns = 0;
     };
 
     void run()
@@ -150,7 +166,7 @@ public:
             std::copy(std::begin(shared_effects), std::end(shared_effects), std::begin(effects));
             feed_user = feed;
         }
-        const int64_t now = now_ns();
+        const int64_t now = backends.clock();
         for (size_t user = 0; user < luma::platform::pad_user_count; ++user)
             poll_slot(user, effects[user], int(user) == feed_user, now);
         if (target)
@@ -186,9 +202,12 @@ public:
         const std::pair<uint16_t, uint16_t> motors{
             motor_speed(motor_with_effects(attribute::motor_left, base_left, effects, now)),
             motor_speed(motor_with_effects(attribute::motor_right, base_right, effects, now))};
-        if (motors != slot.motors_sent) {
+        const bool running_out = motors != std::pair<uint16_t, uint16_t>{}
+                                 && now - slot.motors_sent_ns >= motor_renew_ns;
+        if (motors != slot.motors_sent || running_out) {
             pads->set_state(int(user), motors.first, motors.second);
             slot.motors_sent = motors;
+            slot.motors_sent_ns = now;
         }
         AttributeValues values{};
         for (size_t index : slot.attributes)
@@ -405,8 +424,7 @@ public:
 
 ReadThread::ReadThread(Backends backends, int rate)
 {
-    qRegisterMetaType<GamepadMetadata>();
-    qRegisterMetaType<AttributeValue>();
+    register_types();
     impl_ = std::make_unique<Impl>(*this, std::move(backends), rate);
 }
 

@@ -16,6 +16,8 @@
 //
 // Why a run state and a wake event: the main thread pauses and resumes the loop (counted
 // users, compare-and-swap) and changes its rate without waiting for the next tick.
+// Why motors are set again while they run: back ends stop them motor_hold_ms after the last
+// setting (SDL does), and a change of speed is the only other reason to set them.
 #pragma once
 
 #include "attributes.h"
@@ -53,10 +55,12 @@ constexpr int no_free_slot = 3;
 // The poll period for a rate in polls per second: max(1000 / rate, 1) ms.
 int period_ms(int rate);
 
-// The back ends, made on the read thread when it starts.
+// The back ends, made on the read thread when it starts, and the clock effects' end times
+// are on (called on the read thread).
 struct Backends {
     std::function<std::unique_ptr<luma::platform::Pads>()> pads;
     std::function<std::unique_ptr<luma::platform::VirtualPadBus>()> bus;
+    std::function<int64_t()> clock = luma::platform::steady_ns;
 };
 
 class ReadThread : public QObject {

@@ -16,7 +16,7 @@ OutputSourceNode::OutputSourceNode(luma_node* node, const OutputSource& row)
 
 void OutputActionNode::on_event(luma_event* event)
 {
-    client().request(QString::fromLatin1(row_.request));
+    client().request_action(QString::fromLatin1(row_.request));
     to_parent(event);
 }
 

@@ -6,10 +6,15 @@
 
 #include "sdk/plugin.h"
 
+#include <optional>
+
 namespace obs {
 
 struct PluginState : luma::sdk::PluginState {
     SocketClientFactory clients;
+    // The preferences' own use of the client while an address is set: the page shows
+    // whether OBS can be reached before any node needs it. Released before the factory goes.
+    std::optional<luma::sdk::ClientHandle<SocketClientFactory>> address_user;
 };
 
 } // namespace obs

@@ -1,5 +1,6 @@
 #include "socket_client_p.h"
 
+#include "address.h"
 #include "model_updates.h"
 
 #include <QCryptographicHash>
@@ -7,12 +8,16 @@
 #include <QSet>
 #include <QUuid>
 
+#include <algorithm>
+#include <chrono>
+
 namespace obs {
 
 namespace {
 
 // Close codes of obs-websocket.
 constexpr int authentication_failed = 4009;
+constexpr int unsupported_rpc_version = 4010;
 constexpr int session_invalidated = 4011;
 // RequestStatus: OBS is not ready (a scene collection is loading, or OBS is closing).
 constexpr int not_ready = 207;
@@ -26,6 +31,18 @@ QByteArray sha256_base64(const QByteArray& text)
     return QCryptographicHash::hash(text, QCryptographicHash::Sha256).toBase64();
 }
 
+qint64 steady_ms()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QString compact(const QJsonObject& object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
 void delete_socket(QWebSocket* socket)
 {
     socket->disconnect();
@@ -33,10 +50,19 @@ void delete_socket(QWebSocket* socket)
     socket->deleteLater();
 }
 
+QJsonObject new_request(const QString& type, const QJsonObject& data)
+{
+    return {{"requestType", type},
+            {"requestId", QUuid::createUuid().toString(QUuid::WithoutBraces)},
+            {"requestData", data}};
+}
+
 } // namespace
 
-SocketClient::Impl::Impl(SocketClient& client) : q(client)
+SocketClient::Impl::Impl(SocketClient& client) : q(client), clock(steady_ms)
 {
+    action_timer.setSingleShot(true);
+    connect(&action_timer, &QTimer::timeout, this, &Impl::drop_stale_actions);
     reconnect_timer.setSingleShot(true);
     reconnect_timer.setInterval(reconnect_ms);
     connect(&reconnect_timer, &QTimer::timeout, this, &Impl::connect_socket);
@@ -56,8 +82,10 @@ void SocketClient::Impl::connect_socket()
     set_state(Connecting);
     socket = {new QWebSocket, &delete_socket};
     QWebSocket* s = socket.get();
-    connect(s, &QWebSocket::connected, this,
-            [] { qInfo("OBS socket connected, waiting for hello"); });
+    connect(s, &QWebSocket::connected, this, [this] {
+        qInfo("OBS socket connected, waiting for hello");
+        set_failure(-1, {});
+    });
     connect(s, &QWebSocket::textMessageReceived, this, &Impl::on_text);
     connect(s, &QWebSocket::disconnected, this, &Impl::on_disconnected);
     // Qt 6.4 names this signal error(). A refused connection (code 0) is OBS not running,
@@ -67,7 +95,7 @@ void SocketClient::Impl::connect_socket()
                 if (error != QAbstractSocket::ConnectionRefusedError)
                     qWarning("OBS socket error: %s (%i)", qUtf8Printable(s->errorString()), int(error));
             });
-    s->open(QUrl(QString::fromUtf8("ws://" + url)));
+    s->open(websocket_url(url));
 }
 
 void SocketClient::Impl::set_state(int new_state)
@@ -75,6 +103,10 @@ void SocketClient::Impl::set_state(int new_state)
     if (state == new_state)
         return;
     state = new_state;
+    if (state == Identified)
+        action_timer.stop();
+    else
+        arm_action_timer();
     emit q.state_changed(state);
 }
 
@@ -84,6 +116,15 @@ void SocketClient::Impl::set_closed_by_obs(bool closed)
         return;
     closed_by_obs = closed;
     emit q.closed_by_obs_changed(closed);
+}
+
+void SocketClient::Impl::set_failure(int code, const QString& text)
+{
+    if (failure_code == code && failure == text)
+        return;
+    failure_code = code;
+    failure = text;
+    emit q.failure_changed();
 }
 
 void SocketClient::Impl::authenticate()
@@ -105,8 +146,7 @@ void SocketClient::Impl::send(int op, const QJsonObject& data)
 {
     if (!socket || (state != Identified && op != 1))
         return;
-    const QJsonObject message{{"op", op}, {"d", data}};
-    socket->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
+    socket->sendTextMessage(compact({{"op", op}, {"d", data}}));
 }
 
 void SocketClient::Impl::flush()
@@ -188,6 +228,7 @@ void SocketClient::Impl::on_identified()
     qInfo("OBS: Finished connecting.");
     challenge.clear();
     salt.clear();
+    drop_stale_actions();
     set_state(Identified);
     if (!flush_timer.isActive())
         flush_timer.start();
@@ -236,6 +277,10 @@ void SocketClient::Impl::on_disconnected()
         !reason.isEmpty())
         qWarning("OBS socket closed by OBS: %i %s", code, qUtf8Printable(reason));
     authentication_required = false;
+    // An attempt that never reached OBS tells why (the socket's error is known by now, its
+    // signal may not have come).
+    if (state == Connecting && socket->error() != QAbstractSocket::UnknownSocketError)
+        set_failure(int(socket->error()), socket->errorString());
     // What went out on this connection will never be answered; queued requests wait for the
     // next one.
     QSet<QString> queued;
@@ -255,6 +300,11 @@ void SocketClient::Impl::on_disconnected()
         emit q.password_rejected();
         return;
     }
+    if (code == unsupported_rpc_version) {
+        // This OBS speaks another version of the protocol: retrying cannot help.
+        set_state(UnsupportedProtocol);
+        return;
+    }
     set_state(Connecting);
     if (code == session_invalidated)
         set_closed_by_obs(true);
@@ -268,6 +318,54 @@ void SocketClient::Impl::request_scene_items(const QByteArrayList& scenes)
         q.request("GetSceneItemList", {{"sceneName", QString::fromUtf8(scene)}}, scene);
 }
 
+void SocketClient::Impl::queue(const QJsonObject& request, const QByteArray& tag, qint64 deadline)
+{
+    in_flight.insert(request.value("requestId").toString(), {request, tag, deadline});
+    pending.append(request);
+    if (state == Identified) {
+        if (!flush_timer.isActive())
+            flush_timer.start();
+    } else if (deadline >= 0 && !action_timer.isActive()) {
+        arm_action_timer();
+    }
+}
+
+void SocketClient::Impl::drop_stale_actions()
+{
+    const qint64 now = clock();
+    QJsonArray kept;
+    for (const QJsonValue& value : std::as_const(pending)) {
+        const QJsonObject request = value.toObject();
+        const QString id = request.value("requestId").toString();
+        const qint64 deadline = in_flight.value(id).deadline;
+        if (deadline < 0 || now < deadline) {
+            kept.append(request);
+            continue;
+        }
+        qWarning("OBS: dropped %s %s: OBS was not connected within %i s",
+                 qUtf8Printable(request.value("requestType").toString()),
+                 qUtf8Printable(compact(request.value("requestData").toObject())),
+                 action_wait_ms / 1000);
+        in_flight.remove(id);
+    }
+    pending = kept;
+    arm_action_timer();
+}
+
+void SocketClient::Impl::arm_action_timer()
+{
+    qint64 first = -1;
+    for (const QJsonValue& request : std::as_const(pending)) {
+        const qint64 deadline = in_flight.value(request.toObject().value("requestId").toString()).deadline;
+        if (deadline >= 0 && (first < 0 || deadline < first))
+            first = deadline;
+    }
+    if (first < 0 || state == Identified)
+        action_timer.stop();
+    else
+        action_timer.start(int(std::clamp<qint64>(first - clock(), 0, action_wait_ms)));
+}
+
 SocketClient::SocketClient(QObject* parent) : QObject(parent), d(std::make_unique<Impl>(*this)) {}
 
 SocketClient::~SocketClient() = default;
@@ -275,24 +373,33 @@ SocketClient::~SocketClient() = default;
 int SocketClient::state() const { return d->state; }
 bool SocketClient::is_closed_by_obs() const { return d->closed_by_obs; }
 bool SocketClient::is_authentication_required() const { return d->authentication_required; }
+QString SocketClient::failure() const { return d->failure; }
+int SocketClient::failure_code() const { return d->failure_code; }
+int SocketClient::retry_seconds() { return reconnect_ms / 1000; }
 const QByteArray& SocketClient::url() const { return d->url; }
 const QByteArray& SocketClient::password() const { return d->password; }
 ObsModel& SocketClient::model() { return d->model; }
 
 void SocketClient::set_url(const QByteArray& url)
 {
-    // The same URL again is a retry only after OBS ended the session.
-    if (url == d->url && !d->closed_by_obs)
+    // The same URL again is a retry only after OBS ended the session or refused the protocol.
+    if (url == d->url && !d->closed_by_obs && d->state != UnsupportedProtocol)
         return;
     d->url = url;
     d->reconnect_timer.stop();
     d->socket.reset();
     d->authentication_required = false;
     d->set_closed_by_obs(false);
-    if (url.isEmpty())
+    d->set_failure(-1, {});
+    if (url.isEmpty()) {
         d->set_state(NoUrl);
-    else
+    } else if (!websocket_url(url).isValid()) {
+        qWarning("OBS: \"%s\" is not a websocket address such as ws://127.0.0.1:%i; not connecting",
+                 url.constData(), default_port);
+        d->set_state(InvalidUrl);
+    } else {
         d->connect_socket();
+    }
 }
 
 void SocketClient::set_password(const QByteArray& password)
@@ -315,34 +422,40 @@ void SocketClient::set_password(const QByteArray& password)
 
 void SocketClient::request(const QString& type, const QJsonObject& data, const QByteArray& tag)
 {
-    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    const QJsonObject request{{"requestType", type}, {"requestId", id}, {"requestData", data}};
-    d->in_flight.insert(id, {request, tag});
-    d->pending.append(request);
-    if (!d->flush_timer.isActive() && d->state == Identified)
-        d->flush_timer.start();
+    d->queue(new_request(type, data), tag, -1);
+}
+
+void SocketClient::request_action(const QString& type, const QJsonObject& data)
+{
+    d->queue(new_request(type, data), {}, d->clock() + action_wait_ms);
 }
 
 void SocketClient::set_current_program_scene(const QByteArray& scene)
 {
-    request("SetCurrentProgramScene", {{"sceneName", QString::fromUtf8(scene)}});
+    request_action("SetCurrentProgramScene", {{"sceneName", QString::fromUtf8(scene)}});
 }
 
 void SocketClient::set_input_mute(const QByteArray& input, bool muted)
 {
-    request("SetInputMute", {{"inputName", QString::fromUtf8(input)}, {"inputMuted", muted}});
+    request_action("SetInputMute", {{"inputName", QString::fromUtf8(input)}, {"inputMuted", muted}});
 }
 
 void SocketClient::set_scene_item_enabled(const QByteArray& scene, int scene_item_id, bool enabled)
 {
-    request("SetSceneItemEnabled", {{"sceneName", QString::fromUtf8(scene)},
-                                    {"sceneItemId", scene_item_id},
-                                    {"sceneItemEnabled", enabled}});
+    request_action("SetSceneItemEnabled", {{"sceneName", QString::fromUtf8(scene)},
+                                           {"sceneItemId", scene_item_id},
+                                           {"sceneItemEnabled", enabled}});
 }
 
 void SocketClient::trigger_media_input_action(const QByteArray& input, const QString& action)
 {
-    request("TriggerMediaInputAction", {{"inputName", QString::fromUtf8(input)}, {"mediaAction", action}});
+    request_action("TriggerMediaInputAction",
+                   {{"inputName", QString::fromUtf8(input)}, {"mediaAction", action}});
+}
+
+void SocketClient::set_clock(Clock clock)
+{
+    d->clock = std::move(clock);
 }
 
 } // namespace obs

@@ -4,9 +4,10 @@
 
 #include "sdk/plugin.h"
 
-#include <QMessageBox>
 #include <QMetaEnum>
+#include <QSet>
 #include <QWebSocket>
+#include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
 
 #include <algorithm>
@@ -20,14 +21,18 @@ public:
     ~Impl();
 
     void accept_connections();
-    void receive(const QString& text) const;
+    void receive(const QString& text);
+    void learn(const QByteArray& key);
     void drop(QWebSocket* socket);
     void report_listen_failure() const;
+    void send_highlight(QWebSocket& socket) const;
 
     ControlServer* owner;
     QWebSocketServer server{QString(), QWebSocketServer::NonSecureMode};
     // Connected clients; a client that disconnects is let go.
     std::vector<std::unique_ptr<QWebSocket>> clients;
+    int linking = 0; // nodes waiting for a key press
+    QSet<QByteArray> keys;
 };
 
 ControlServer::Impl::~Impl()
@@ -53,17 +58,37 @@ void ControlServer::Impl::accept_connections()
                      qint64(bytes.size()));
         });
         QObject::connect(socket, &QWebSocket::disconnected, owner, [this, socket] { drop(socket); });
+        if (linking > 0)
+            send_highlight(*socket);
+        emit owner->companion_changed();
     }
 }
 
-void ControlServer::Impl::receive(const QString& text) const
+void ControlServer::Impl::send_highlight(QWebSocket& socket) const
+{
+    socket.sendTextMessage(QString::fromUtf8(highlight_message(linking > 0)));
+    // Now: the last node may go as the program ends, taking the server along.
+    socket.flush();
+}
+
+void ControlServer::Impl::learn(const QByteArray& key)
+{
+    if (keys.contains(key))
+        return;
+    keys.insert(key);
+    emit owner->companion_changed();
+}
+
+void ControlServer::Impl::receive(const QString& text)
 {
     const WireMessage message = parse_wire_message(text.toUtf8());
     switch (message.status) {
     case WireMessage::set_title:
+        learn(message.key);
         emit owner->received_title_changed(message.key, message.title);
         break;
     case WireMessage::activate:
+        learn(message.key);
         emit owner->received_activate(message.key, message.title);
         break;
     case WireMessage::not_an_object:
@@ -92,6 +117,7 @@ void ControlServer::Impl::drop(QWebSocket* socket)
     // Not from inside the socket's own signal: the event loop deletes it.
     it->release()->deleteLater();
     clients.erase(it);
+    emit owner->companion_changed();
 }
 
 void ControlServer::Impl::report_listen_failure() const
@@ -101,13 +127,10 @@ void ControlServer::Impl::report_listen_failure() const
     luma_tr* text = luma::sdk::tr_arg("CouldNotStartError.%1");
     luma_tr_str(text, error.toUtf8().constData());
     char* message = luma_tr_end(text);
-    // Not modal: the server starts from a node's creation, which must not run a nested
+    // Not waiting: the server starts from a node's creation, which must not run a nested
     // event loop.
-    auto* box = new QMessageBox(QMessageBox::Critical, QString(), QString::fromUtf8(message),
-                                QMessageBox::Ok);
+    luma_plugin_show_message(luma::sdk::handle(), LUMA_MESSAGE_ERROR, "", message);
     luma_string_destroy(message);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->show();
 }
 
 ControlServer::ControlServer(QObject* parent) : QObject(parent), impl_(std::make_unique<Impl>(this))
@@ -119,11 +142,21 @@ ControlServer::ControlServer(QObject* parent) : QObject(parent), impl_(std::make
                 qWarning("Stream deck server failed to accept connection: %s",
                          QMetaEnum::fromType<QAbstractSocket::SocketError>().valueToKey(error));
             });
-    // A failed listen raises this too; it is reported once, by listen().
-    connect(&impl_->server, &QWebSocketServer::serverError, this, [this] {
-        if (impl_->server.isListening())
-            qWarning("Stream deck server failed to accept connection.");
-    });
+    connect(&impl_->server, &QWebSocketServer::originAuthenticationRequired, this,
+            [](QWebSocketCorsAuthenticator* request) {
+                if (request->origin().isEmpty())
+                    return;
+                qWarning("Stream deck refused a connection from a web page (origin %s)",
+                         qUtf8Printable(request->origin()));
+                request->setAllowed(false);
+            });
+    // A failed listen raises this too; it is reported once, by listen(). So is a web page
+    // refused, where it is refused.
+    connect(&impl_->server, &QWebSocketServer::serverError, this,
+            [this](QWebSocketProtocol::CloseCode code) {
+                if (impl_->server.isListening() && code != QWebSocketProtocol::CloseCodePolicyViolated)
+                    qWarning("Stream deck server failed to accept connection.");
+            });
 }
 
 ControlServer::~ControlServer() = default;
@@ -139,16 +172,29 @@ bool ControlServer::listen(quint16 port)
     return true;
 }
 
+int ControlServer::client_count() const
+{
+    return int(impl_->clients.size());
+}
+
+int ControlServer::known_key_count() const
+{
+    return int(impl_->keys.size());
+}
+
 bool ControlServer::is_listening() const
 {
     return impl_->server.isListening();
 }
 
-void ControlServer::send_highlight(bool on)
+void ControlServer::set_linking(bool linking)
 {
-    const QString text = QString::fromUtf8(highlight_message(on));
+    const int before = impl_->linking;
+    impl_->linking = std::max(0, before + (linking ? 1 : -1));
+    if ((before > 0) == (impl_->linking > 0))
+        return;
     for (const std::unique_ptr<QWebSocket>& socket : impl_->clients)
-        socket->sendTextMessage(text);
+        impl_->send_highlight(*socket);
 }
 
 } // namespace streamdeck

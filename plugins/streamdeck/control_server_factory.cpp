@@ -19,6 +19,7 @@ std::unique_ptr<ControlServer> ControlServerFactory::make_client()
 void ControlServerFactory::client_created()
 {
     client()->listen(port());
+    ClientFactory::client_created();
 }
 
 } // namespace streamdeck

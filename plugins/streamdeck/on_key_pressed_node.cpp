@@ -29,10 +29,20 @@ OnKeyPressedNode::OnKeyPressedNode(luma_node* node)
                      });
 }
 
+OnKeyPressedNode::~OnKeyPressedNode()
+{
+    if (linking_)
+        server_->set_linking(false);
+}
+
 void OnKeyPressedNode::name(char* buffer)
 {
     if (title_.isNull()) {
         Node::name(buffer);
+        return;
+    }
+    if (title_.trimmed().isEmpty()) {
+        luma::sdk::copy_name(tr("OnKeyPressedNode.Name.NoTitle"), buffer);
         return;
     }
     luma_tr* text = luma::sdk::tr_arg("OnKeyPressedNode.Name.%1");
@@ -42,7 +52,7 @@ void OnKeyPressedNode::name(char* buffer)
 
 void OnKeyPressedNode::build(luma_ui* ui)
 {
-    if (!title_.isNull())
+    if (!title_.trimmed().isEmpty())
         lui_label(ui, tr("OnKeyPressedNode.LinkedToField"), title_.constData());
     else if (!key_.isNull())
         lui_label(ui, nullptr, tr("OnKeyPressedNode.LinkedToKey"));
@@ -81,8 +91,8 @@ void OnKeyPressedNode::save(luma_store* store)
 
 void OnKeyPressedNode::title_changed(const QByteArray& key, const QByteArray& title)
 {
-    if (!key_.isNull() && key == key_)
-        set_title(title);
+    if (!key_.isNull() && key == key_ && set_title(title))
+        mark_modified();
 }
 
 void OnKeyPressedNode::activated(const QByteArray& key, const QByteArray& title)
@@ -91,23 +101,26 @@ void OnKeyPressedNode::activated(const QByteArray& key, const QByteArray& title)
         key_ = key;
         set_title(title);
         set_linking(false);
+        mark_modified();
         return;
     }
     if (key_.isNull() || key != key_)
         return;
-    set_title(title);
+    if (set_title(title))
+        mark_modified();
     fire({{"streamdeck key id", key_}, {"streamdeck key title", title_}});
 }
 
-void OnKeyPressedNode::set_title(const QByteArray& title)
+bool OnKeyPressedNode::set_title(const QByteArray& title)
 {
     // A null title is unknown; one that came from the wire is known, even when empty.
     const QByteArray known = title.isNull() ? QByteArray("") : title;
     if (!title_.isNull() && title_ == known)
-        return;
+        return false;
     title_ = known;
     refresh_name();
     refresh_page();
+    return true;
 }
 
 void OnKeyPressedNode::set_linking(bool linking)
@@ -116,7 +129,7 @@ void OnKeyPressedNode::set_linking(bool linking)
         return;
     linking_ = linking;
     refresh_page();
-    server_->send_highlight(linking);
+    server_->set_linking(linking);
 }
 
 void OnKeyPressedNode::unlink()
@@ -125,6 +138,7 @@ void OnKeyPressedNode::unlink()
     title_ = QByteArray();
     refresh_name();
     refresh_page();
+    mark_modified();
 }
 
 } // namespace streamdeck

@@ -18,6 +18,8 @@ public:
                                           luma::sdk::Category::sources};
 
     explicit OnKeyPressedNode(luma_node* node);
+    // A node deleted while linking stops its share of the keys' highlight.
+    ~OnKeyPressedNode() override;
 
     void name(char* buffer) override;
     void build(luma_ui* ui) override;
@@ -28,7 +30,8 @@ private:
     void title_changed(const QByteArray& key, const QByteArray& title);
     void activated(const QByteArray& key, const QByteArray& title);
     // Stores a different title and refreshes name and page; the same one changes nothing.
-    void set_title(const QByteArray& title);
+    // Returns whether it changed.
+    bool set_title(const QByteArray& title);
     void set_linking(bool linking);
     void unlink();
 

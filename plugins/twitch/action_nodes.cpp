@@ -55,12 +55,20 @@ void ActionNode::call(const Call& call, std::function<void(const QByteArray& bod
                      [failure, done](QNetworkReply& reply) {
                          const QByteArray answer = reply.readAll();
                          if (reply.error() != QNetworkReply::NoError) {
-                             qWarning("%s", QByteArray(failure).replace("%s", answer).constData());
+                             // Without an answer (no network, no answer in time) the cause is said.
+                             const QByteArray cause = answer.isEmpty() ? reply.errorString().toUtf8() : answer;
+                             qWarning("%s", QByteArray(failure).replace("%s", cause).constData());
                              return;
                          }
                          if (done)
                              done(answer);
                      });
+}
+
+void ActionNode::when_known(luma_event* event, std::function<void(luma_event* event)> send)
+{
+    std::shared_ptr<luma_event> held(luma_event_clone(event), luma_event_destroy);
+    plugin().user.when_known(kind().id, receiver(), [held, send] { send(held.get()); });
 }
 
 void ActionNode::with_user_id(const QByteArray& login, std::function<void(const QByteArray& id)> done)
@@ -88,7 +96,8 @@ struct TextField {
     const char* default_key; // a translation key, or null for an empty default
 };
 
-// The fields' values, evaluated with the event, in field order.
+// Sends the row's request or chat line with the fields' values, evaluated with the event, in
+// field order. The event is borrowed for the call.
 using Act = void (*)(ActionNode& node, const QByteArrayList& values, luma_event* event);
 
 struct TextRow {
@@ -98,6 +107,7 @@ struct TextRow {
     const char* named_key; // the name with the fields' values as arguments
     bool chat;             // works through the chat client, not the API
     Act act;
+    bool holds_event = false; // the act passes the event on itself, once answered
 };
 
 class TextActionNode : public ActionNode {
@@ -129,14 +139,18 @@ public:
 
     void on_event(luma_event* event) override
     {
-        if (row_.chat || linked()) {
+        const bool sends = row_.chat || linked();
+        if (sends) {
             QByteArrayList evaluated;
             for (const QByteArray& value : values_)
                 evaluated.append(evaluate(value, event));
-            row_.act(*this, evaluated, event);
-            return;
+            if (row_.chat)
+                row_.act(*this, evaluated, event);
+            else
+                when_known(event, [this, evaluated](luma_event* held) { row_.act(*this, evaluated, held); });
         }
-        to_parent(event);
+        if (!sends || !row_.holds_event)
+            to_parent(event);
     }
 
 private:
@@ -167,20 +181,18 @@ constexpr TextField timeout_field{"!timeoutsecs", "TimeoutViewerNode.TimeoutSeco
 constexpr TextRow chat_say{
     {"io.ostrand.twitch.chatsay", "ChatSayNode.Name", Category::actions},
     {message_field}, 1, "ChatSayNode.Name.%1", true,
-    [](ActionNode& node, const QByteArrayList& values, luma_event* event) {
+    [](ActionNode& node, const QByteArrayList& values, luma_event*) {
         node.say(values[0]);
-        node.to_parent(event);
     }};
 
 constexpr TextRow chat_announce{
     {"io.ostrand.twitch.chatannounce", "ChatAnnounceNode.Name", Category::actions},
     {TextField{"!message", "ChatAnnounceNode.MessageField", "ChatAnnounceNode.DefaultMessage"}}, 1,
     "ChatAnnounceNode.Name.%1", false,
-    [](ActionNode& node, const QByteArrayList& values, luma_event* event) {
+    [](ActionNode& node, const QByteArrayList& values, luma_event*) {
         node.call({"POST", QStringLiteral("/helix/chat/announcements"), ActionNode::broadcaster_query(true),
                    object({{QStringLiteral("message"), QString::fromUtf8(values[0])}}),
                    "Twitch: failed to send announcement - %s"});
-        node.to_parent(event);
     }};
 
 constexpr TextRow whisper{
@@ -188,7 +200,7 @@ constexpr TextRow whisper{
     {TextField{"!to", "WhisperNode.ToField", "WhisperNode.DefaultTo"},
      TextField{"!message", "WhisperNode.MessageField", "WhisperNode.DefaultMessage"}}, 2,
     "WhisperNode.Name.%1.%2", false,
-    [](ActionNode& node, const QByteArrayList& values, luma_event* event) {
+    [](ActionNode& node, const QByteArrayList& values, luma_event*) {
         const QByteArray message = values[1];
         node.with_user_id(values[0], [&node, message](const QByteArray& to) {
             QUrlQuery query = ActionNode::broadcaster_query(false, "from_user_id");
@@ -197,7 +209,6 @@ constexpr TextRow whisper{
                        object({{QStringLiteral("message"), QString::fromUtf8(message)}}),
                        "Twitch: failed to send whisper - %s"});
         });
-        node.to_parent(event);
     }};
 
 constexpr TextRow create_stream_marker{
@@ -205,38 +216,35 @@ constexpr TextRow create_stream_marker{
     {TextField{"!description", "CreateStreamMarkerNode.DescriptionField",
                "CreateStreamMarkerNode.DefaultDescription"}}, 1,
     "CreateStreamMarkerNode.Name.%1", false,
-    [](ActionNode& node, const QByteArrayList& values, luma_event* event) {
+    [](ActionNode& node, const QByteArrayList& values, luma_event*) {
         node.call({"POST", QStringLiteral("/helix/streams/markers"), {},
                    object({{QStringLiteral("user_id"), QString::fromUtf8(ActionNode::broadcaster())},
                            {QStringLiteral("description"), QString::fromUtf8(values[0])}}),
                    "Twitch: failed to create marker - %s"});
-        node.to_parent(event);
     }};
 
 constexpr TextRow set_stream_title{
     {"io.ostrand.twitch.setstreamtitle", "SetStreamTitleNode.Name", Category::actions},
     {TextField{"!name", "SetStreamTitleNode.NameField", "SetStreamTitleNode.DefaultName"}}, 1,
     "SetStreamTitleNode.Name.%1", false,
-    [](ActionNode& node, const QByteArrayList& values, luma_event* event) {
+    [](ActionNode& node, const QByteArrayList& values, luma_event*) {
         node.call({"PATCH", QStringLiteral("/helix/channels"), ActionNode::broadcaster_query(false),
                    object({{QStringLiteral("title"), QString::fromUtf8(values[0])}}),
                    "Twitch: failed to update stream - %s"},
                   [](const QByteArray&) { qInfo("Twitch: received update stream confirmation"); });
-        node.to_parent(event);
     }};
 
 constexpr TextRow raid_channel{
     {"io.ostrand.twitch.raidchannel2", "RaidChannelNode.Name", Category::actions},
     {TextField{"!channel", "RaidChannelNode.ChannelField", "RaidChannelNode.DefaultChannel"}}, 1,
     "RaidChannelNode.Name.%1", false,
-    [](ActionNode& node, const QByteArrayList& values, luma_event* event) {
+    [](ActionNode& node, const QByteArrayList& values, luma_event*) {
         node.with_user_id(values[0], [&node](const QByteArray& to) {
             QUrlQuery query = ActionNode::broadcaster_query(false, "from_broadcaster_id");
             query.addQueryItem(QStringLiteral("to_broadcaster_id"), QString::fromUtf8(to));
             node.call({"POST", QStringLiteral("/helix/raids"), query, std::nullopt,
                        "Twitch: failed to raid - %s"});
         });
-        node.to_parent(event);
     }};
 
 // The operator: the event waits for the title and goes on with it; a failed request ends it.
@@ -255,7 +263,8 @@ constexpr TextRow get_stream_title{
                       luma_event_set(held.get(), key.constData(), title.constData());
                       node.to_parent(held.get());
                   });
-    }};
+    },
+    true};
 
 // ---- Viewer status: ban, time-out, mod, VIP and their undoing -----------------------------
 
@@ -269,7 +278,7 @@ struct ViewerCall {
 };
 
 template <const ViewerCall& how>
-void set_viewer_status(ActionNode& node, const QByteArrayList& values, luma_event* event)
+void set_viewer_status(ActionNode& node, const QByteArrayList& values, luma_event*)
 {
     const QByteArray duration = how.timeout ? values.value(1) : QByteArray();
     const QByteArray reason = how.user_in_query ? QByteArray() : values.value(values.size() - 1);
@@ -287,7 +296,6 @@ void set_viewer_status(ActionNode& node, const QByteArrayList& values, luma_even
         }
         node.call({how.method, QString::fromLatin1(how.path), query, body, how.failure});
     });
-    node.to_parent(event);
 }
 
 constexpr ViewerCall ban{"POST", "/helix/moderation/bans", true, false, false, "Twitch: failed to ban user - %s"};
@@ -320,10 +328,9 @@ constexpr TextRow unvip_viewer{{"io.ostrand.twitch.unvipviewer", "UnvipViewerNod
 
 constexpr TextRow cancel_raid{{"io.ostrand.twitch.cancelraid", "CancelRaidNode.Name", Category::actions},
     {}, 0, "CancelRaidNode.Name", false,
-    [](ActionNode& node, const QByteArrayList&, luma_event* event) {
+    [](ActionNode& node, const QByteArrayList&, luma_event*) {
         node.call({"DELETE", QStringLiteral("/helix/raids"), ActionNode::broadcaster_query(false),
                    std::nullopt, "Twitch: failed to cancel raid - %s"});
-        node.to_parent(event);
     }};
 
 constexpr TextRow delete_message{{"io.ostrand.twitch.deletemessage2", "DeleteMessageNode.Name", Category::actions},
@@ -336,15 +343,13 @@ constexpr TextRow delete_message{{"io.ostrand.twitch.deletemessage2", "DeleteMes
             node.call({"DELETE", QStringLiteral("/helix/moderation/chat"), query, std::nullopt,
                        "Twitch: failed to delete chat - %s"});
         }
-        node.to_parent(event);
     }};
 
 constexpr TextRow clear_chat{{"io.ostrand.twitch.clearchat", "ClearChatNode.Name", Category::actions},
     {}, 0, "ClearChatNode.Name", false,
-    [](ActionNode& node, const QByteArrayList&, luma_event* event) {
+    [](ActionNode& node, const QByteArrayList&, luma_event*) {
         node.call({"DELETE", QStringLiteral("/helix/moderation/chat"), ActionNode::broadcaster_query(true),
                    std::nullopt, "Twitch: failed to delete chat - %s"});
-        node.to_parent(event);
     }};
 
 } // namespace
@@ -366,15 +371,17 @@ public:
     void on_event(luma_event* event) override
     {
         if (linked()) {
-            QUrlQuery query = broadcaster_query(false);
-            query.addQueryItem(QStringLiteral("has_delay"), delay_ ? QStringLiteral("true") : QStringLiteral("false"));
-            call({"POST", QStringLiteral("/helix/clips"), query, std::nullopt,
-                  "Twitch: failed to create clip - %s"},
-                 [this](const QByteArray& body) {
-                     const QByteArray id = first_data(body).value(QLatin1String("id")).toString().toUtf8();
-                     qInfo("Twitch: created clip %s", id.constData());
-                     fire({{"twitch clip id", id}});
-                 });
+            when_known(event, [this, delay = delay_](luma_event*) {
+                QUrlQuery query = broadcaster_query(false);
+                query.addQueryItem(QStringLiteral("has_delay"), delay ? QStringLiteral("true") : QStringLiteral("false"));
+                call({"POST", QStringLiteral("/helix/clips"), query, std::nullopt,
+                      "Twitch: failed to create clip - %s"},
+                     [this](const QByteArray& body) {
+                         const QByteArray id = first_data(body).value(QLatin1String("id")).toString().toUtf8();
+                         qInfo("Twitch: created clip %s", id.constData());
+                         fire({{"twitch clip id", id}});
+                     });
+            });
         }
         to_parent(event);
     }
@@ -417,11 +424,14 @@ public:
 
     void on_event(luma_event* event) override
     {
-        if (linked())
-            call({"POST", QStringLiteral("/helix/channels/commercial"), {},
-                  QJsonObject{{QStringLiteral("broadcaster_id"), QString::fromUtf8(broadcaster())},
-                              {QStringLiteral("length"), length_}},
-                  "Twitch: failed to start commercial - %s"});
+        if (linked()) {
+            when_known(event, [this, length = length_](luma_event*) {
+                call({"POST", QStringLiteral("/helix/channels/commercial"), {},
+                      QJsonObject{{QStringLiteral("broadcaster_id"), QString::fromUtf8(broadcaster())},
+                                  {QStringLiteral("length"), length}},
+                      "Twitch: failed to start commercial - %s"});
+            });
+        }
         to_parent(event);
     }
 
@@ -471,8 +481,10 @@ public:
             for (size_t i = 0; i < modes.size(); ++i)
                 if (choices_[i] != dont_change)
                     body.insert(QString::fromLatin1(modes[i].field), choices_[i] == turn_on);
-            call({"PATCH", QStringLiteral("/helix/chat/settings"), broadcaster_query(true), body,
-                  "Twitch: failed to update chat settings - %s"});
+            when_known(event, [this, body](luma_event*) {
+                call({"PATCH", QStringLiteral("/helix/chat/settings"), broadcaster_query(true), body,
+                      "Twitch: failed to update chat settings - %s"});
+            });
         }
         to_parent(event);
     }

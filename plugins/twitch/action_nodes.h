@@ -1,7 +1,8 @@
 // The Twitch action and operator node kinds: chat lines through the chat client, everything
 // else through the Helix API with the linked account as broadcaster and moderator. Actions
 // pass their event on at once; the get-stream-title operator holds it until the answer.
-// Nothing is sent while no account is linked. Main thread.
+// Nothing is sent while no account is linked, and no API call leaves before the account's
+// details (its id) are known. Main thread.
 #pragma once
 
 #include "twitch_node.h"
@@ -31,6 +32,9 @@ public:
         const char* failure = nullptr;
     };
     void call(const Call& call, std::function<void(const QByteArray& body)> done = {});
+    // Runs send with a copy of the event once the linked account's details are known (at once
+    // when they are); send builds its calls then, so they carry the broadcaster's id.
+    void when_known(luma_event* event, std::function<void(luma_event* event)> send);
     // Looks up the user id of a login, then runs done with it.
     void with_user_id(const QByteArray& login, std::function<void(const QByteArray& id)> done);
     // The linked account's user id.

@@ -29,6 +29,8 @@ IrcClient::Impl::Impl(IrcClient* q, ChatService service, IrcClientOptions option
     ping_timer.setInterval(this->options.ping_interval_ms);
     pong_timer.setSingleShot(true);
     pong_timer.setInterval(this->options.pong_timeout_ms);
+    login_timer.setSingleShot(true);
+    login_timer.setInterval(this->options.login_timeout_ms);
     chat_timer.setSingleShot(true);
     socket.setSslConfiguration(this->options.tls);
 
@@ -47,6 +49,13 @@ IrcClient::Impl::Impl(IrcClient* q, ChatService service, IrcClientOptions option
     // A peer that no longer answers cannot take a polite close either.
     QObject::connect(&pong_timer, &QTimer::timeout, q, [this] { socket.abort(); });
     QObject::connect(&chat_timer, &QTimer::timeout, q, [this] { write_chat(); });
+    // A server that takes the connection but never finishes the welcome is left like a lost one.
+    QObject::connect(&login_timer, &QTimer::timeout, q, [this] {
+        qWarning("Twitch IRC login took longer than %g s, reconnecting", login_timer.interval() / 1000.0);
+        socket.abort();
+        if (state != Connecting || !reconnect_timer.isActive())
+            on_lost();
+    });
 }
 
 void IrcClient::Impl::set_state(int new_state)
@@ -61,6 +70,7 @@ void IrcClient::Impl::open()
 {
     qInfo("Twitch IRC socket is connecting...");
     set_state(Connecting);
+    login_timer.start();
     socket.connectToHostEncrypted(service.host, service.port, QIODevice::ReadWrite,
                                   QAbstractSocket::AnyIPProtocol);
 }
@@ -116,8 +126,13 @@ void IrcClient::Impl::on_lost()
     ping_timer.stop();
     pong_timer.stop();
     chat_timer.stop();
+    login_timer.stop();
     // A line cut off by this connection must not run into the first line of the next.
     framer.clear();
+    if (stopped) {
+        set_state(Disconnected);
+        return;
+    }
     qInfo("Twitch IRC socket disconnected, reconnecting...");
     set_state(Connecting);
     reconnect_timer.start(reconnect_delay_ms(attempts));
@@ -150,8 +165,20 @@ int IrcClient::state() const
 
 void IrcClient::connect_to_server()
 {
+    d_->stopped = false;
+    d_->reconnect_timer.stop();
     d_->attempts = 0;
     d_->open();
+}
+
+void IrcClient::disconnect_from_server()
+{
+    qInfo("Twitch IRC socket closed, not reconnecting.");
+    d_->stopped = true;
+    d_->reconnect_timer.stop();
+    d_->socket.abort();
+    // An idle socket reports no change: the state is set here too.
+    d_->on_lost();
 }
 
 void IrcClient::send(const IrcMessage& message)
@@ -169,7 +196,7 @@ void IrcClient::send(const IrcMessage& message)
 
 void IrcClient::send_raw(QByteArrayView line)
 {
-    d_->write_line(line);
+    d_->write_line(line_safe(line));
 }
 
 } // namespace twitch

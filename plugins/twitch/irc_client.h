@@ -27,11 +27,13 @@
 
 namespace twitch {
 
-// What tests change: the certificates trusted and the keep-alive times.
+// What tests change: the certificates trusted, the keep-alive times and the limit from the
+// start of a connection (TCP, then TLS) to the server's "376".
 struct IrcClientOptions {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     int ping_interval_ms = 60000;
     int pong_timeout_ms = 10000;
+    int login_timeout_ms = 30000;
 };
 
 class IrcClient : public QObject {
@@ -45,10 +47,13 @@ public:
     int state() const;
     // Opens the connection; the wait before a reconnect starts again at 1 s.
     void connect_to_server();
+    // Closes the connection and stays disconnected until connect_to_server (a login the
+    // server refused is not tried again with the same password). Queued lines are kept.
+    void disconnect_from_server();
     // Sends now when ready, otherwise once the server is ready, in order. Chat lines
     // (PRIVMSG) always go through the pacer.
     void send(const IrcMessage& message);
-    // Writes the line now, whatever the state.
+    // Writes the line now, whatever the state; CR, LF and NUL in it become spaces.
     void send_raw(QByteArrayView line);
 
 signals:

@@ -41,9 +41,12 @@ public:
     ChatPacer pacer;
     QElapsedTimer clock;
     bool closing = false;
+    bool stopped = false; // disconnected on purpose: no reconnect
     QTimer reconnect_timer;
     QTimer ping_timer;
     QTimer pong_timer;
+    QTimer login_timer; // from the connect to "376"
+
     QTimer chat_timer;
     int attempts = 0;
 };

@@ -109,6 +109,7 @@ void IrcClient::Impl::dispatch_user(const IrcMessage& message)
 
 void IrcClient::Impl::on_ready()
 {
+    login_timer.stop();
     ping_timer.start();
     // A connection that got this far starts the next run of waits at 1 s again.
     attempts = 0;

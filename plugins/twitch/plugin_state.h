@@ -3,6 +3,7 @@
 #pragma once
 
 #include "auth.h"
+#include "cheermotes.h"
 #include "twitch_client_factory.h"
 #include "twitch_service.h"
 #include "twitch_user.h"
@@ -20,6 +21,7 @@ struct PluginState : luma::sdk::PluginState {
     QByteArray user_agent;
     luma::plugins::Auth auth;
     User user;
+    Cheermotes cheermotes;
     TwitchClientFactory clients;
 };
 

@@ -3,6 +3,9 @@
 // user details follow the link through its signals.
 #include "plugin_state.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 namespace {
 
 using luma::plugins::Auth;
@@ -14,10 +17,12 @@ void rebuild_page()
     luma_plugin_invalidate_preferences(luma::sdk::handle());
 }
 
+// A token that was refused and could not be renewed ends the chat session.
 void pass_account_to_chat()
 {
     twitch::PluginState& state = plugin();
-    state.clients.set_account(state.user.login(), state.auth.access_token());
+    state.clients.set_account(state.auth.token_invalid() ? QByteArray() : state.user.login(),
+                              state.auth.access_token());
 }
 
 const char* linked_text()
@@ -39,10 +44,45 @@ const char* state_text(int state)
 {
     switch (state) {
     case Auth::NotLinked: return "TwitchPrefs.AccountNotConnected";
-    case Auth::ConnectionError: return "TwitchPrefs.ConnectionError";
+    case Auth::ConnectionError:
+        return plugin().auth.retrying() ? "TwitchPrefs.ConnectionError"
+                                        : "TwitchPrefs.ConnectionError.Stopped";
     case Auth::Connecting: return "TwitchPrefs.AccountConnecting";
     default: return linked_text();
     }
+}
+
+// The status bar's chat indicator: the link first, then the chat connection; none while the
+// account is linked and no chat node needs a connection.
+void report_chat()
+{
+    const Auth& auth = plugin().auth;
+    const twitch::TwitchClient* client = plugin().clients.client();
+    int state = LUMA_SERVICE_HIDDEN;
+    switch (auth.state()) {
+    case Auth::NotLinked: state = LUMA_SERVICE_NOT_SET_UP; break;
+    case Auth::Connecting: state = LUMA_SERVICE_CONNECTING; break;
+    case Auth::ConnectionError: state = LUMA_SERVICE_FAILED; break;
+    default:
+        if (!client)
+            break;
+        if (auth.access_token().isEmpty() || client->state() == twitch::IrcClient::Connecting
+            || client->state() == twitch::IrcClient::Connected)
+            state = LUMA_SERVICE_CONNECTING;
+        else if (client->state() == twitch::IrcClient::Ready)
+            state = LUMA_SERVICE_CONNECTED;
+        else
+            state = LUMA_SERVICE_FAILED;
+        break;
+    }
+    luma::sdk::report_service("chat", "TwitchPrefs.ChatServiceName", state,
+                              state == LUMA_SERVICE_CONNECTED ? QByteArray() : QByteArray(tr(state_text(auth.state()))));
+}
+
+void connection_changed()
+{
+    rebuild_page();
+    report_chat();
 }
 
 } // namespace
@@ -51,20 +91,29 @@ extern "C" LUMA_ENTRY void lplugin_postload()
 {
     twitch::PluginState& state = plugin();
     // A rebuild also marks the preferences for saving: renewed tokens reach the file.
-    QObject::connect(&state.auth, &Auth::state_changed, &state.auth, rebuild_page);
+    QObject::connect(&state.auth, &Auth::state_changed, &state.auth, connection_changed);
     QObject::connect(&state.auth, &Auth::refresh_token_changed, &state.auth, rebuild_page);
     QObject::connect(&state.auth, &Auth::access_token_changed, &state.auth, pass_account_to_chat);
+    QObject::connect(&state.auth, &Auth::state_changed, &state.auth, pass_account_to_chat);
     QObject::connect(&state.user, &twitch::User::user_login_changed, &state.auth,
                      pass_account_to_chat);
     QObject::connect(&state.user, &twitch::User::user_name_changed, &state.auth, rebuild_page);
     QObject::connect(&state.clients, &twitch::TwitchClientFactory::client_state_changed,
                      &state.auth, [&state] {
-                         rebuild_page();
-                         if (twitch::TwitchClient* client = state.clients.client())
-                             QObject::connect(client, &twitch::TwitchClient::state_changed,
-                                              &state.auth, rebuild_page);
+                         connection_changed();
+                         twitch::TwitchClient* client = state.clients.client();
+                         if (!client)
+                             return;
+                         QObject::connect(client, &twitch::TwitchClient::state_changed,
+                                          &state.auth, connection_changed);
+                         QObject::connect(client, &twitch::TwitchClient::login_refused,
+                                          &state.auth, [&state](bool renewed) {
+                                              state.auth.refuse_access_token(renewed);
+                                          });
                      });
+    QObject::connect(&state.auth, &Auth::access_token_changed, &state.auth, report_chat);
     state.user.follow_token();
+    report_chat();
 }
 
 extern "C" LUMA_ENTRY void lplugin_build_preferences(luma_ui* ui)
@@ -79,6 +128,11 @@ extern "C" LUMA_ENTRY void lplugin_build_preferences(luma_ui* ui)
     case Auth::Connecting:
         if (lui_button(ui, nullptr, tr("TwitchPrefs.CancelConnect")))
             auth.cancel_linking();
+        // For when no browser opened: the address to open by hand.
+        lui_label(ui, nullptr, tr("TwitchPrefs.LinkByHand"));
+        lui_label(ui, nullptr, auth.linking_url().toString().toUtf8().constData());
+        if (lui_button(ui, nullptr, tr("TwitchPrefs.CopyLinkAddress")))
+            QGuiApplication::clipboard()->setText(auth.linking_url().toString());
         break;
     case Auth::Linked: {
         lui_start_columns(ui, nullptr);

@@ -47,14 +47,30 @@ EventKeys gifter_keys(const IrcMessage& message)
 
 } // namespace
 
+EventKeys shared_keys(const QByteArray& source_room_id)
+{
+    if (source_room_id.isEmpty())
+        return {};
+    return {{source_room_key, source_room_id}};
+}
+
 EventKeys chat_message_keys(const MessageEvent& event)
 {
-    return {{"twitch msg id", event.id},
-            {"twitch login", event.login},
-            {"twitch name", event.login},
-            {"twitch message", event.text},
-            {"twitch msg action?", flag(event.action)},
-            {"twitch msg highlighted?", flag(event.highlighted)}};
+    const Chatter& who = event.chatter;
+    return EventKeys{{"twitch msg id", event.id},
+                     {"twitch login", event.login},
+                     {"twitch name", event.login},
+                     {"twitch message", event.text},
+                     {"twitch msg action?", flag(event.action)},
+                     {"twitch msg highlighted?", flag(event.highlighted)},
+                     {"twitch user id", who.user_id},
+                     {"twitch badges", who.badges},
+                     {"twitch moderator?", flag(who.moderator)},
+                     {"twitch vip?", flag(who.vip)},
+                     {"twitch subscriber?", flag(who.subscriber)},
+                     {"twitch broadcaster?", flag(who.broadcaster)},
+                     {"twitch first message?", flag(who.first_message)}} +
+           shared_keys(event.source_room_id);
 }
 
 EventKeys whisper_keys(const MessageEvent& event)
@@ -67,9 +83,10 @@ EventKeys whisper_keys(const MessageEvent& event)
 
 EventKeys cheer_keys(const CheerEvent& event)
 {
-    return {{"twitch msg id", event.id},         {"twitch login", event.login},
-            {"twitch name", event.login},        {"twitch message", event.text},
-            {"twitch cheer emote", event.emote}, {"twitch bits", QByteArray::number(event.bits)}};
+    return EventKeys{{"twitch msg id", event.id},         {"twitch login", event.login},
+                     {"twitch name", event.login},        {"twitch message", event.text},
+                     {"twitch cheer emote", event.emote}, {"twitch bits", QByteArray::number(event.bits)}} +
+           shared_keys(event.source_room_id);
 }
 
 EventKeys sub_keys(const IrcMessage& message)

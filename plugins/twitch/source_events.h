@@ -28,5 +28,9 @@ EventKeys hosted_keys(const HostedEvent& event);
 EventKeys hosting_keys(const HostingEvent& event);
 EventKeys unhost_keys(int viewers);
 EventKeys announcement_keys(const IrcMessage& message);
+// "twitch source room id" when Shared Chat mirrored the message from a partner channel; none
+// otherwise. Sources fire such events only when told to include shared chat.
+EventKeys shared_keys(const QByteArray& source_room_id);
+inline constexpr char source_room_key[] = "twitch source room id";
 
 } // namespace twitch

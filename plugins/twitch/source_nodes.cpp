@@ -1,6 +1,8 @@
 #include "source_nodes.h"
 
-#include "sdk/plugin.h"
+#include "plugin_state.h"
+
+#include <algorithm>
 
 namespace twitch {
 
@@ -29,7 +31,8 @@ constexpr SourceRow on_chat_message{
                                  fire(chat_message_keys(event));
                          });
     },
-    [] { return chat_message_keys({"example-id", "getostrand", false, "This is a chat message."}); }};
+    [] { return chat_message_keys({"example-id", "getostrand", false, "This is a chat message."}); },
+    false, true};
 
 constexpr SourceRow on_whisper{
     {"io.ostrand.twitch.onwhisper", "OnWhisperNode.Name", Category::sources},
@@ -45,8 +48,13 @@ constexpr SourceRow on_whisper{
 constexpr SourceRow on_cheer{
     {"io.ostrand.twitch.oncheer", "OnCheerNode.Name", Category::sources},
     [](TwitchClient& client, QObject* receiver, const Fire& fire) {
-        QObject::connect(&client, &TwitchClient::received_cheer, receiver,
-                         [fire](const CheerEvent& event) { fire(cheer_keys(event)); });
+        plugin().cheermotes.want();
+        QObject::connect(&client, &TwitchClient::received_cheer, receiver, [fire](CheerEvent event) {
+            // The bits tag names no cheermote: it is in the text.
+            if (event.emote.isEmpty())
+                event.emote = cheermote_in(event.text, plugin().cheermotes.prefixes());
+            fire(cheer_keys(event));
+        });
     },
     [] { return cheer_keys({"example-id", "getostrand", "This is a cheer message.", "Cheer", 100}); }};
 
@@ -54,15 +62,17 @@ constexpr SourceRow on_cheer{
 template <class Event, auto signal, EventKeys (*keys)(const IrcMessage&)>
 void listen_notice(TwitchClient& client, QObject* receiver, const Fire& fire)
 {
-    QObject::connect(&client, signal, receiver,
-                     [fire](const Event& event) { fire(keys(event.message)); });
+    QObject::connect(&client, signal, receiver, [fire](const Event& event) {
+        fire(keys(event.message) + shared_keys(shared_source_room(event.message)));
+    });
 }
 
 constexpr SourceRow on_sub{
     {"io.ostrand.twitch.onsub", "OnSubNode.Name", Category::sources},
     listen_notice<SubEvent, &TwitchClient::received_sub, sub_keys>,
     [] { return sub_keys(notice(viewer + ";msg-param-sub-plan=Prime;msg-param-sub-plan-name=Prime",
-                                "This is a sub message.")); }};
+                                "This is a sub message.")); },
+    false, true};
 
 constexpr SourceRow on_resub{
     {"io.ostrand.twitch.onresub", "OnResubNode.Name", Category::sources},
@@ -70,7 +80,8 @@ constexpr SourceRow on_resub{
     [] { return resub_keys(notice(viewer + ";msg-param-sub-plan=1000;msg-param-sub-plan-name=Level\\s1"
                                            ";msg-param-streak-months=6;msg-param-should-share-streak=1"
                                            ";msg-param-cumulative-months=6",
-                                  "This is a resub message.")); }};
+                                  "This is a resub message.")); },
+    false, true};
 
 constexpr SourceRow on_sub_gift{
     {"io.ostrand.twitch.onsubgift", "OnSubGiftNode.Name", Category::sources},
@@ -78,14 +89,16 @@ constexpr SourceRow on_sub_gift{
     [] { return sub_gift_keys(notice(gifter + ";msg-param-recipient-user-name=getostrand"
                                               ";msg-param-recipient-display-name=GetOstrand"
                                               ";msg-param-gift-months=6;msg-param-sub-plan=2000"
-                                              ";msg-param-sub-plan-name=Level\\s2")); }};
+                                              ";msg-param-sub-plan-name=Level\\s2")); },
+    false, true};
 
 constexpr SourceRow on_sub_mystery_gift{
     {"io.ostrand.twitch.onsubgroupmysterygift", "OnSubGroupMysteryGiftNode.Name", Category::sources},
     listen_notice<SubMysteryGiftEvent, &TwitchClient::received_sub_mystery_gift, sub_mystery_gift_keys>,
     [] { return sub_mystery_gift_keys(notice(gifter + ";msg-param-mass-gift-count=6"
                                                       ";msg-param-sub-plan=3000"
-                                                      ";msg-param-sub-plan-name=Level\\s3")); }};
+                                                      ";msg-param-sub-plan-name=Level\\s3")); },
+    false, true};
 
 QByteArray anonymous_name()
 {
@@ -99,27 +112,32 @@ constexpr SourceRow on_gift_sub_upgrade{
                       gift_upgrade_keys>(client, receiver, fire);
         QObject::connect(&client, &TwitchClient::received_anon_gift_paid_upgrade, receiver,
                          [fire](const AnonGiftPaidUpgradeEvent& event) {
-                             fire(anon_gift_upgrade_keys(event.message, anonymous_name()));
+                             fire(anon_gift_upgrade_keys(event.message, anonymous_name()) +
+                                  shared_keys(shared_source_room(event.message)));
                          });
     },
     [] { return gift_upgrade_keys(notice(viewer + ";msg-param-sender-login=lumafan"
-                                                  ";msg-param-sender-name=LumaFan")); }};
+                                                  ";msg-param-sender-name=LumaFan")); },
+    false, true};
 
 constexpr SourceRow on_prime_sub_upgrade{
     {"io.ostrand.twitch.onprimesubupgrade", "OnPrimeSubUpgradeNode.Name", Category::sources},
     listen_notice<PrimePaidUpgradeEvent, &TwitchClient::received_prime_paid_upgrade, prime_upgrade_keys>,
-    [] { return prime_upgrade_keys(notice(viewer)); }};
+    [] { return prime_upgrade_keys(notice(viewer)); },
+    false, true};
 
 constexpr SourceRow on_raided{
     {"io.ostrand.twitch.onraided", "OnRaidedNode.Name", Category::sources},
     listen_notice<RaidedEvent, &TwitchClient::received_raided, raided_keys>,
     [] { return raided_keys(notice("msg-param-login=getostrand;msg-param-displayName=GetOstrand"
-                                   ";msg-param-viewerCount=200")); }};
+                                   ";msg-param-viewerCount=200")); },
+    false, true};
 
 constexpr SourceRow on_announcement{
     {"io.ostrand.twitch.onannouncement", "OnAnnouncementNode.Name", Category::sources},
     listen_notice<AnnouncementEvent, &TwitchClient::received_announcement, announcement_keys>,
-    [] { return announcement_keys(notice(viewer + ";msg-param-color=PRIMARY", "This is an announcement.")); }};
+    [] { return announcement_keys(notice(viewer + ";msg-param-color=PRIMARY", "This is an announcement.")); },
+    false, true};
 
 constexpr SourceRow on_hosted{
     {"io.ostrand.twitch.onhosted", "OnHostedNode.Name", Category::sources},
@@ -127,7 +145,8 @@ constexpr SourceRow on_hosted{
         QObject::connect(&client, &TwitchClient::received_hosted, receiver,
                          [fire](const HostedEvent& event) { fire(hosted_keys(event)); });
     },
-    [] { return hosted_keys({"getostrand", 200, false}); }};
+    [] { return hosted_keys({"getostrand", 200, false}); },
+    true};
 
 constexpr SourceRow on_hosting{
     {"io.ostrand.twitch.onhosting", "OnHostingNode.Name", Category::sources},
@@ -135,7 +154,8 @@ constexpr SourceRow on_hosting{
         QObject::connect(&client, &TwitchClient::received_hosting, receiver,
                          [fire](const HostingEvent& event) { fire(hosting_keys(event)); });
     },
-    [] { return hosting_keys({"getostrand", 200}); }};
+    [] { return hosting_keys({"getostrand", 200}); },
+    true};
 
 constexpr SourceRow on_unhost{
     {"io.ostrand.twitch.onunhost", "OnUnhostNode.Name", Category::sources},
@@ -143,7 +163,8 @@ constexpr SourceRow on_unhost{
         QObject::connect(&client, &TwitchClient::received_unhost, receiver,
                          [fire](int viewers) { fire(unhost_keys(viewers)); });
     },
-    [] { return unhost_keys(200); }};
+    [] { return unhost_keys(200); },
+    true};
 
 template <const SourceRow& row>
 class SourceKind : public SourceNode {
@@ -156,12 +177,22 @@ public:
 
 SourceNode::SourceNode(luma_node* node, const SourceRow& row) : TwitchNode(node, row.kind), row_(row)
 {
-    row_.listen(client(), receiver(), [this](const EventKeys& keys) { fire(keys); });
+    row_.listen(client(), receiver(), [this](const EventKeys& keys) {
+        // A partner channel's message in Shared Chat fires only when the node includes them.
+        const bool shared = std::any_of(keys.begin(), keys.end(),
+                                        [](const auto& key) { return qstrcmp(key.first, source_room_key) == 0; });
+        if (!shared || include_shared_)
+            fire(keys);
+    });
 }
 
 void SourceNode::build(luma_ui* ui)
 {
     status_line(ui, true);
+    if (row_.no_longer_sent)
+        lui_label(ui, nullptr, luma::sdk::tr("Twitch.NoLongerSent"));
+    if (row_.shared_chat)
+        include_shared_ = lui_checkbox(ui, "sharedchat", luma::sdk::tr("IncludeSharedChat"), false);
     const EventKeys example = row_.example();
     if (lui_button(ui, nullptr, luma::sdk::tr("Test")))
         fire(example);

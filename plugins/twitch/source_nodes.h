@@ -18,6 +18,11 @@ struct SourceRow {
     void (*listen)(TwitchClient& client, QObject* receiver, const Fire& fire);
     // The example event's keys.
     EventKeys (*example)();
+    // Twitch no longer sends the event (hosting ended in October 2022); the kind stays so
+    // projects load, and its page says so.
+    bool no_longer_sent = false;
+    // The page offers "Include shared chat": partner channels' messages in Shared Chat.
+    bool shared_chat = false;
 };
 
 class SourceNode : public TwitchNode {
@@ -28,6 +33,7 @@ public:
 
 private:
     const SourceRow& row_;
+    bool include_shared_ = false;
 };
 
 void register_source_kinds(luma::sdk::KindRegistrar& kinds);

@@ -4,6 +4,9 @@
 // Main thread. Signals:
 // - state_changed: after every state change of the connection, and when the connection is
 //   created or removed with a different state;
+// - login_refused: the server refused the password; the connection stays closed until new
+//   credentials come. renewed: the refused password came after an earlier refusal, so a
+//   fresh token was refused too;
 // - received_…: one per chat event, in the order the lines arrive. USERNOTICE kinds carry the
 //   message itself; hosts, whispers, cheers and chat lines carry the fields read from it.
 #pragma once
@@ -23,8 +26,9 @@ public:
     explicit TwitchClient(ChatService service = {}, IrcClientOptions options = {}, QObject* parent = nullptr);
     ~TwitchClient() override;
 
-    // An empty login closes the connection. A new login or password opens a new one; the
-    // password is "oauth:" + the access token.
+    // An empty login closes the connection; another login opens a new one. A new password
+    // (an access token renewed) is used at the next login and leaves an open connection as it
+    // is; so does an empty one (no token for now). The password is "oauth:" + access token.
     void set_credentials(const QByteArray& login, const QByteArray& password);
     // The state of the connection, 0 when there is none.
     int state() const;
@@ -35,6 +39,7 @@ public:
 
 signals:
     void state_changed();
+    void login_refused(bool renewed);
     void received_prime_paid_upgrade(const twitch::PrimePaidUpgradeEvent& event);
     void received_anon_gift_paid_upgrade(const twitch::AnonGiftPaidUpgradeEvent& event);
     void received_gift_paid_upgrade(const twitch::GiftPaidUpgradeEvent& event);
@@ -53,6 +58,7 @@ signals:
 private:
     void connect_irc();
     void on_irc_state();
+    void on_notice(const IrcMessage& message);
     void on_user_notice(const IrcMessage& message);
     void on_host_target(const IrcMessage& message);
     void on_whisper(const IrcMessage& message);
@@ -62,8 +68,11 @@ private:
     ChatService service_;
     IrcClientOptions options_;
     std::unique_ptr<IrcClient> irc_;
-    QByteArray login_;
+    QByteArray account_; // the login as given
+    QByteArray login_;   // as the server confirmed it
     QByteArray password_;
+    // The password the server last refused; cleared once a login succeeds.
+    QByteArray refused_password_;
 };
 
 } // namespace twitch

@@ -35,6 +35,29 @@ int first_number(QByteArrayView text)
     return 0;
 }
 
+bool has_badge(QByteArrayView badges, QByteArrayView name)
+{
+    for (const QByteArray& badge : badges.toByteArray().split(','))
+        if (badge.startsWith(name.toByteArray() + '/'))
+            return true;
+    return false;
+}
+
+Chatter chatter_of(const IrcMessage& message)
+{
+    const QByteArray badges = message.tag("badges").value_or(QByteArray());
+    Chatter chatter;
+    chatter.user_id = message.tag("user-id").value_or(QByteArray());
+    chatter.badges = badges;
+    chatter.moderator = message.tag("mod") == "1" || has_badge(badges, "moderator");
+    chatter.vip = message.has_tag("vip") || has_badge(badges, "vip");
+    chatter.subscriber = message.tag("subscriber") == "1" || has_badge(badges, "subscriber") ||
+                         has_badge(badges, "founder");
+    chatter.broadcaster = has_badge(badges, "broadcaster");
+    chatter.first_message = message.tag("first-msg") == "1";
+    return chatter;
+}
+
 using NoticeHandler = void (*)(TwitchClient*, const IrcMessage&);
 
 struct NoticeKind {
@@ -43,6 +66,12 @@ struct NoticeKind {
 };
 
 } // namespace
+
+QByteArray shared_source_room(const IrcMessage& message)
+{
+    const QByteArray source = message.tag("source-room-id").value_or(QByteArray());
+    return source == message.tag("room-id").value_or(QByteArray()) ? QByteArray() : source;
+}
 
 void TwitchClient::on_user_notice(const IrcMessage& message)
 {
@@ -58,7 +87,10 @@ void TwitchClient::on_user_notice(const IrcMessage& message)
         {"raid", [](TwitchClient* c, const IrcMessage& m) { emit c->received_raided({m}); }},
         {"announcement", [](TwitchClient* c, const IrcMessage& m) { emit c->received_announcement({m}); }},
     };
-    const std::optional<QByteArray> msg_id = message.tag("msg-id");
+    // Shared Chat wraps a partner channel's notice; it is read as the kind it wraps.
+    std::optional<QByteArray> msg_id = message.tag("msg-id");
+    if (msg_id == "sharedchatnotice")
+        msg_id = message.tag("source-msg-id").value_or(*msg_id);
     if (!msg_id) {
         qWarning("Twitch IRC client failed to parse USERNOTICE without msg-id");
         return;
@@ -92,7 +124,9 @@ void TwitchClient::on_whisper(const IrcMessage& message)
         qWarning("Twitch IRC client failed to parse WHISPER");
         return;
     }
-    emit received_message({message.tag("id").value_or(QByteArray()), sender_login(message), true,
+    // Whispers carry their id in "message-id".
+    const QByteArray id = message.tag("message-id").value_or(message.tag("id").value_or(QByteArray()));
+    emit received_message({id, sender_login(message), true,
                            message.param(1).toByteArray(), false, false});
 }
 
@@ -112,13 +146,15 @@ void TwitchClient::on_priv_msg(const IrcMessage& message)
         qsizetype digit = 0;
         while (digit < value.size() && !std::isdigit(static_cast<unsigned char>(value[digit])))
             ++digit;
-        emit received_cheer({id, sender, text.toByteArray(), value.first(digit), value.sliced(digit).toInt()});
+        emit received_cheer({id, sender, text.toByteArray(), value.first(digit), value.sliced(digit).toInt(),
+                             shared_source_room(message)});
     } else {
         const bool action = text.startsWith("\x01" "ACTION ") && text.endsWith('\x01');
         if (action)
             text = text.sliced(8, text.size() - 9);
         const bool highlighted = !action && message.tag("msg-id") == "highlighted-message";
-        emit received_message({id, sender, false, text.toByteArray(), action, highlighted});
+        emit received_message({id, sender, false, text.toByteArray(), action, highlighted,
+                               chatter_of(message), shared_source_room(message)});
     }
 }
 

@@ -10,7 +10,7 @@ TwitchClientFactory::TwitchClientFactory(ServiceSource service, IrcClientOptions
 void TwitchClientFactory::set_account(QByteArrayView login, QByteArrayView access_token)
 {
     login_ = login.toByteArray().toLower();
-    password_ = "oauth:" + access_token.toByteArray();
+    password_ = access_token.isEmpty() ? QByteArray() : "oauth:" + access_token.toByteArray();
     if (TwitchClient* live = client())
         live->set_credentials(login_, password_);
 }

@@ -7,6 +7,17 @@
 
 namespace twitch {
 
+// Who wrote a chat line, from its tags.
+struct Chatter {
+    QByteArray user_id;
+    QByteArray badges; // the "badges" tag as sent, e.g. "moderator/1,subscriber/12"
+    bool moderator = false;
+    bool vip = false;
+    bool subscriber = false;
+    bool broadcaster = false;
+    bool first_message = false;
+};
+
 // A chat line or a whisper.
 struct MessageEvent {
     QByteArray id;
@@ -15,6 +26,9 @@ struct MessageEvent {
     QByteArray text;
     bool action = false;
     bool highlighted = false;
+    Chatter chatter = {};
+    // Set when Shared Chat mirrored the line from a partner channel: that channel's room id.
+    QByteArray source_room_id = {};
 };
 
 struct CheerEvent {
@@ -23,7 +37,12 @@ struct CheerEvent {
     QByteArray text;
     QByteArray emote;
     int bits = 0;
+    QByteArray source_room_id = {}; // as for MessageEvent
 };
+
+// The partner channel's room id when Shared Chat mirrored message into this channel, else
+// empty.
+QByteArray shared_source_room(const IrcMessage& message);
 
 // Another channel hosts this one.
 struct HostedEvent {

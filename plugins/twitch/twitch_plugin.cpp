@@ -10,7 +10,6 @@
 #include "sdk/node_kind.h"
 
 #include <QDesktopServices>
-#include <QMessageBox>
 #include <QSysInfo>
 
 namespace twitch {
@@ -31,9 +30,10 @@ void override_text(luma_store* store, const char* key, QString& value)
 bool ask_to_link_again()
 {
     using luma::sdk::tr;
-    return QMessageBox::warning(nullptr, QString::fromUtf8(tr("TwitchAuth.RefreshTitle")),
-                                QString::fromUtf8(tr("TwitchAuth.RefreshBody")),
-                                QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    return luma_plugin_message(luma::sdk::handle(), LUMA_MESSAGE_WARNING,
+                               tr("TwitchAuth.RefreshTitle"), tr("TwitchAuth.RefreshBody"),
+                               LUMA_BUTTON_OK | LUMA_BUTTON_CANCEL)
+           == LUMA_BUTTON_OK;
 }
 
 // The chat service with whatever the hidden preferences change.
@@ -75,7 +75,8 @@ PluginState::PluginState()
       auth(std::make_unique<luma::plugins::TwitchAuthProvider>(
           twitch_service, user_agent, ask_to_link_again,
           [](const QUrl& url) { QDesktopServices::openUrl(url); })),
-      user(auth, [] { return twitch_service().api; }),
+      user(auth, twitch_service),
+      cheermotes(auth, user, [] { return twitch_service().api; }),
       clients(chat_service)
 {
 }

@@ -8,6 +8,7 @@
 #include "pluginhost/plugin_list.h"
 #include "engine/node_registry.h"
 #include "lui/page.h"
+#include "lui/hotkey_field.h"
 #include "app/rack_names.h"
 #include "locale/locale_list.h"
 #include "model/new_rack_name.h"
@@ -25,7 +26,11 @@
 #include "engine/command_manager.h"
 #include "engine/model_commands.h"
 #include "widgets/main_window_view_model.h"
+#include "widgets/project_save.h"
+#include "model/id_mapper.h"
+#include "project/project_file.h"
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -38,6 +43,7 @@
 #include <QThread>
 #include <QStatusBar>
 
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -57,6 +63,9 @@ private slots:
     void only_changed_autosave_values_are_announced();
     void keyboard_timing_follows_the_preferences();
     void language_is_stored_as_its_code();
+    void first_start_follows_the_desktop_language_in_every_component();
+    void closest_offered_language_data();
+    void closest_offered_language();
     void a_deleted_last_project_starts_empty();
     void open_errors_data();
     void open_errors();
@@ -68,6 +77,13 @@ private slots:
     void log_off_asks_about_unsaved_changes();
     void one_instance_per_data_folder_data();
     void one_instance_per_data_folder();
+    void ending_from_outside_keeps_unsaved_changes_data();
+    void ending_from_outside_keeps_unsaved_changes();
+    void closing_the_last_box_ends_nothing();
+    void plugin_messages_show_over_the_main_window_data();
+    void plugin_messages_show_over_the_main_window();
+    void kept_changes_are_offered_at_the_next_start_data();
+    void kept_changes_are_offered_at_the_next_start();
 };
 
 void TestApp::new_racks_are_named_in_the_application_language()
@@ -210,12 +226,14 @@ namespace {
 
 // The application's own record with its preferences page, over the shipped locale list, with
 // preferences kept in data.
+// Each record is a new start of the program on a desktop in the given language.
 struct OwnRecord {
-    explicit OwnRecord(const QString& data)
+    explicit OwnRecord(const QString& data, const QLocale& desktop = QLocale(QLocale::English, QLocale::UnitedStates),
+                       const pluginhost::PluginList* plugins = nullptr)
     {
         pluginhost::set_app_paths_for_testing(SHIPPED_DIR, data);
         pluginhost::EntryPoints own;
-        own.preferences = app::app_preference_callbacks(locales);
+        own.preferences = app::app_preference_callbacks(locales, plugins, desktop);
         record = pluginhost::make_host_plugin(own, {});
         lui::attach_collection_page(record->preferences->surface(), record->preferences->commands());
     }
@@ -225,6 +243,16 @@ struct OwnRecord {
     locale::LocaleList locales = locale::LocaleList::read(SHIPPED_DIR "/locale.ini");
     std::unique_ptr<pluginhost::Plugin> record;
 };
+
+// The texts of the page's labels as the page shows them now.
+QStringList page_labels(OwnRecord& own)
+{
+    QStringList texts;
+    const lui::PageView view = lui::show_page(own.preferences().surface());
+    for (const QLabel* label : view.widget()->findChildren<QLabel*>())
+        texts << label->text();
+    return texts;
+}
 
 void set_preference(engine::PluginPreferences& preferences, const QString& key, model::PropertyValue value)
 {
@@ -300,9 +328,10 @@ void TestApp::language_is_stored_as_its_code()
         set_preference(own.preferences(), "language",
                        model::PropertyValue::integer(int(own.locales.codes().indexOf("de-DE"))));
         own.preferences().save();
-        QCOMPARE(app::numbered_rack_name(2), "Rack 2");
+        // The choice waits for the next start, and the page says so.
         QCOMPARE(QByteArray(luma_plugin_tr(pluginhost::host_plugin_handle(), "ForkNode.Name")),
-                 QByteArray("Verzweigung"));
+                 QByteArray("Fork"));
+        QVERIFY(page_labels(own).contains("The new language applies when Lumawell starts again."));
     }
     QFile file(data.filePath("plugins/io.ostrand.lumawell/prefs.xml"));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -315,7 +344,65 @@ void TestApp::language_is_stored_as_its_code()
     again.preferences().load();
     QCOMPARE(again.preferences().values().find("language")->value(),
              model::PropertyValue::integer(int(again.locales.codes().indexOf("de-DE"))));
+    QCOMPARE(QByteArray(luma_plugin_tr(pluginhost::host_plugin_handle(), "ForkNode.Name")),
+             QByteArray("Verzweigung"));
+    QVERIFY(!page_labels(again).contains("Die neue Sprache gilt, sobald Lumawell neu startet."));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     app::ConfigManager::instance().set_autosave_minutes(0);
+}
+
+void TestApp::first_start_follows_the_desktop_language_in_every_component()
+{
+    // A plugin with texts of its own in both languages.
+    QTemporaryDir plugin_dir;
+    QDir(plugin_dir.path()).mkpath("locale");
+    for (const auto& [code, text] : {std::pair{"en-US", "Thing"}, std::pair{"de-DE", "Ding"}}) {
+        QFile file(plugin_dir.filePath(QString("locale/%1.ini").arg(code)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("Thing.Name = ") + text + "\n");
+    }
+    QTemporaryDir data;
+    pluginhost::PluginList plugins;
+    OwnRecord own(data.path(), QLocale(QLocale::German, QLocale::Austria), &plugins);
+    auto plugin = std::make_unique<pluginhost::Plugin>("io.example.p", plugin_dir.path());
+    locale::ComponentLocale& plugin_texts = plugin->texts();
+    plugins.add(std::move(plugin));
+    own.preferences().load();
+    QCOMPARE(own.preferences().values().find("language")->value(),
+             model::PropertyValue::integer(int(own.locales.codes().indexOf("de-DE"))));
+    QCOMPARE(QByteArray(luma_plugin_tr(pluginhost::host_plugin_handle(), "ForkNode.Name")),
+             QByteArray("Verzweigung"));
+    QCOMPARE(QByteArray(plugin_texts.lookup("Thing.Name")), QByteArray("Ding"));
+    QVERIFY(!page_labels(own).contains("Die neue Sprache gilt, sobald Lumawell neu startet."));
+    // Numbers and key names read as German, while what is stored keeps one form.
+    luma_tr* seconds = luma_plugin_tr_arg(pluginhost::host_plugin_handle(), "DebounceNode.Name.%1");
+    luma_tr_float(seconds, 1.5);
+    char* text = luma_tr_end(seconds);
+    QCOMPARE(QByteArray(text), QByteArray("1,5 s entprellen"));
+    luma_string_destroy(text);
+    QCOMPARE(QLocale().toString(2.5), "2,5");
+    QCOMPARE(lui::shown_hotkey("Ctrl+Shift+A"), "Strg+Umschalt+A");
+    QCOMPARE(lui::shown_hotkey("Ctrl+"), "Ctrl+");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+void TestApp::closest_offered_language_data()
+{
+    QTest::addColumn<QString>("desktop");
+    QTest::addColumn<QByteArray>("code");
+    QTest::newRow("same language and country") << "de_DE" << QByteArray("de-DE");
+    QTest::newRow("same language elsewhere") << "de_CH" << QByteArray("de-DE");
+    QTest::newRow("English elsewhere") << "en_GB" << QByteArray("en-US");
+    QTest::newRow("not offered") << "fr_FR" << QByteArray("en-US");
+    QTest::newRow("no language (C)") << "C" << QByteArray("en-US");
+}
+
+void TestApp::closest_offered_language()
+{
+    QFETCH(QString, desktop);
+    QFETCH(QByteArray, code);
+    const auto list = locale::LocaleList::read(SHIPPED_DIR "/locale.ini");
+    QCOMPARE(list.closest(QLocale(desktop)), code);
 }
 
 void TestApp::a_deleted_last_project_starts_empty()
@@ -558,6 +645,20 @@ void TestApp::selection_is_restored_and_remembered()
     rig.app->new_project();
     QVERIFY(!rig.app->settings().contains("LastOpenRack"));
     QCOMPARE(rig.app->settings().value("LastOpenPath").toString(), QString());
+
+    // Saved under a name, it keeps its open rack for the next start, as a saved one does.
+    rig.app->commands().execute(engine::new_rack_command(rig.app->project(), app::numbered_rack_name));
+    const QUuid fresh = rig.app->project().profile().rack_ids().constFirst();
+    model.select_rack(fresh);
+    QVERIFY(!rig.app->settings().contains("LastOpenRack"));
+    test::DialogAnswers answers;
+    answers.then(test::DialogAnswers::choose_file(folder.filePath("second")));
+    QVERIFY(model.save_as());
+    QCOMPARE(rig.app->settings().value("LastOpenPath").toString(), folder.filePath("second.luma"));
+    rig.app.reset();
+    rig.app = std::make_unique<app::App>(rig.registry, rig.plugins, rig.settings_path());
+    QCOMPARE(rig.app->view_model().linked_project_file(), folder.filePath("second.luma"));
+    QCOMPARE(rig.app->view_model().selected_rack(), fresh);
 }
 
 void TestApp::log_off_asks_about_unsaved_changes_data()
@@ -643,6 +744,238 @@ void TestApp::one_instance_per_data_folder()
     QVERIFY(third.hand_over());
     QTRY_COMPARE(shown.count(), handed_over ? 2 : 0);
     qunsetenv("XDG_RUNTIME_DIR");
+}
+
+namespace {
+
+// The racks of the project document in path; empty when it does not read as one.
+QStringList racks_in_file(const QString& path)
+{
+    model::Project project;
+    model::IdMapper identity;
+    if (project::read_project(read_all(path), project, identity) != project::read_ok)
+        return {};
+    QStringList names;
+    for (const QUuid& id : project.profile().rack_ids())
+        names << project.rack(id)->name();
+    return names;
+}
+
+// Runs the application's event loop with first queued; returns its exit code, or -1 when it
+// was still running after the guard's limit.
+int run_event_loop(const std::function<void()>& first)
+{
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    guard.start(20000);
+    QTimer::singleShot(0, &guard, first);
+    return QApplication::exec();
+}
+
+QMessageBox* shown_box(const QString& text)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible() && box->text() == text)
+            return box;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void TestApp::ending_from_outside_keeps_unsaved_changes_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<bool>("modified");
+    QTest::newRow("signal, window in the notification area") << "signal" << false << true << true;
+    QTest::newRow("signal, window shown, never saved") << "signal" << true << false << true;
+    QTest::newRow("signal, nothing to keep") << "signal" << true << true << false;
+    QTest::newRow("quit request, window in the notification area") << "quit" << false << true << true;
+    QTest::newRow("quit request, window shown, never saved") << "quit" << true << false << true;
+}
+
+void TestApp::ending_from_outside_keeps_unsaved_changes()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, shown);
+    QFETCH(bool, linked);
+    QFETCH(bool, modified);
+    // Only the end may write anything.
+    app::ConfigManager::instance().set_autosave_enabled(false);
+    AppRig rig;
+    const QString path = rig.path("show.luma");
+    write_file(path, valid_project);
+    if (linked)
+        QVERIFY(rig.app->open_project(path));
+    if (modified)
+        rig.app->commands().execute(engine::new_rack_command(rig.app->project(), app::numbered_rack_name));
+    widgets::MainWindowViewModel& model = rig.app->view_model();
+    int quits = 0;
+    model.quit_application = [&quits] {
+        ++quits;
+        QCoreApplication::exit(0);
+    };
+    if (shown)
+        rig.app->main_window().show();
+    // Nobody is there to answer: any question fails the test.
+    test::DialogAnswers answers;
+    test::LogCapture log(QtInfoMsg);
+    QCOMPARE(run_event_loop([way] {
+                 if (way == "signal")
+                     ::raise(SIGTERM);
+                 else
+                     QCoreApplication::quit();
+             }),
+             0);
+    QCOMPARE(quits, 1);
+    QCOMPARE(answers.seen, QStringList());
+    const QString recovery = rig.path(linked ? "show.recovered.luma" : "recovered.luma");
+    if (modified) {
+        QCOMPARE(racks_in_file(recovery).size(), linked ? 2 : 1);
+        QCOMPARE(log.lines.filter("unsaved"), QStringList({"Kept the unsaved changes in " + recovery}));
+    } else {
+        QVERIFY(!QFileInfo::exists(recovery));
+    }
+    // The project's own file is never touched, and the kept file is no numbered backup.
+    QCOMPARE(read_all(path), valid_project);
+    QCOMPARE(widgets::numbered_backups(path), QFileInfoList());
+}
+
+void TestApp::closing_the_last_box_ends_nothing()
+{
+    AppRig rig;
+    rig.app->commands().execute(engine::new_rack_command(rig.app->project(), app::numbered_rack_name));
+    widgets::MainWindowViewModel& model = rig.app->view_model();
+    int quits = 0;
+    model.quit_application = [&quits] { ++quits; };
+    // As minimising to the notification area leaves it.
+    rig.app->main_window().show();
+    rig.app->main_window().hide();
+    auto* own = new QMessageBox(QMessageBox::Warning, "Plugin", "A box of a plugin's own", QMessageBox::Ok);
+    own->setAttribute(Qt::WA_DeleteOnClose);
+    const int code = run_event_loop([&] {
+        own->show();
+        luma_plugin_show_message(nullptr, LUMA_MESSAGE_ERROR, "Host", "Shown through the host");
+        QMessageBox* hosted = shown_box("Shown through the host");
+        QVERIFY(hosted);
+        QCOMPARE(hosted->parentWidget(), &rig.app->main_window());
+        QCOMPARE(hosted->icon(), QMessageBox::Critical);
+        QTest::mouseClick(hosted->button(QMessageBox::Ok), Qt::LeftButton);
+        own->close();
+        // Two passes later: whatever the closes posted has run.
+        QTimer::singleShot(0, [] { QTimer::singleShot(0, [] { QCoreApplication::exit(7); }); });
+    });
+    QCOMPARE(code, 7);
+    QCOMPARE(quits, 0);
+    QVERIFY(model.is_project_modified());
+    QVERIFY(!QFileInfo::exists(rig.path("recovered.luma")));
+}
+
+void TestApp::plugin_messages_show_over_the_main_window_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<uint>("buttons");
+    QTest::addColumn<int>("press");
+    QTest::addColumn<uint>("answer");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("shown");
+    QTest::newRow("warning, OK or Cancel")
+        << LUMA_MESSAGE_WARNING << uint(LUMA_BUTTON_OK | LUMA_BUTTON_CANCEL) << int(QMessageBox::Cancel)
+        << uint(LUMA_BUTTON_CANCEL) << int(QMessageBox::Warning) << int(QMessageBox::Ok | QMessageBox::Cancel);
+    QTest::newRow("information, yes or no")
+        << LUMA_MESSAGE_INFO << uint(LUMA_BUTTON_YES | LUMA_BUTTON_NO) << int(QMessageBox::Yes)
+        << uint(LUMA_BUTTON_YES) << int(QMessageBox::Information) << int(QMessageBox::Yes | QMessageBox::No);
+    QTest::newRow("no buttons is OK alone")
+        << LUMA_MESSAGE_ERROR << 0u << int(QMessageBox::Ok) << uint(LUMA_BUTTON_OK)
+        << int(QMessageBox::Critical) << int(QMessageBox::Ok);
+    QTest::newRow("unknown level and buttons")
+        << 77 << 0x100u << int(QMessageBox::Ok) << uint(LUMA_BUTTON_OK) << int(QMessageBox::Critical)
+        << int(QMessageBox::Ok);
+}
+
+void TestApp::plugin_messages_show_over_the_main_window()
+{
+    QFETCH(int, level);
+    QFETCH(uint, buttons);
+    QFETCH(int, press);
+    QFETCH(uint, answer);
+    QFETCH(int, icon);
+    QFETCH(int, shown);
+    AppRig rig;
+    test::DialogAnswers answers;
+    QWidget* parent = nullptr;
+    answers.then([&](QWidget* dialog) {
+        auto* box = qobject_cast<QMessageBox*>(dialog);
+        parent = box->parentWidget();
+        QCOMPARE(int(box->icon()), icon);
+        QCOMPARE(int(box->standardButtons()), shown);
+        box->button(QMessageBox::StandardButton(press))->click();
+    });
+    QCOMPARE(luma_plugin_message(nullptr, level, "Twitch", "Link the account again?", buttons), answer);
+    QCOMPARE(answers.seen, QStringList({"Twitch: Link the account again?"}));
+    QCOMPARE(parent, &rig.app->main_window());
+
+    // Without the window, a message is a line in the log, answered at once.
+    rig.app.reset();
+    test::LogCapture log(QtInfoMsg);
+    QCOMPARE(luma_plugin_message(nullptr, level, "Twitch", "Link the account again?", buttons), 0u);
+    luma_plugin_show_message(nullptr, level, nullptr, nullptr);
+    QCOMPARE(log.lines, QStringList({"Message from unknown: Twitch: Link the account again?",
+                                     "Message from unknown: : "}));
+    QCOMPARE(answers.seen.size(), 1);
+}
+
+void TestApp::kept_changes_are_offered_at_the_next_start_data()
+{
+    QTest::addColumn<bool>("linked");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("open, saved project") << true << "open";
+    QTest::newRow("open, never-saved project") << false << "open";
+    QTest::newRow("discard, saved project") << true << "discard";
+    QTest::newRow("discard, never-saved project") << false << "discard";
+    QTest::newRow("closed without an answer") << true << "close";
+}
+
+void TestApp::kept_changes_are_offered_at_the_next_start()
+{
+    QFETCH(bool, linked);
+    QFETCH(QString, answer);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("show.luma");
+    write_file(path, valid_project);
+    std::unique_ptr<test::DialogAnswers> answers;
+    QString recovery;
+    AppRig rig([&](QSettings& settings) {
+        if (linked)
+            settings.setValue("LastOpenPath", path);
+        recovery = linked ? folder.filePath("show.recovered.luma") : pluginhost::data_dir() + "/recovered.luma";
+        write_file(recovery, project_with_rack("Kept"));
+        answers = std::make_unique<test::DialogAnswers>();
+        if (answer == "open")
+            answers->then(test::DialogAnswers::press_text("Open the unsaved changes"));
+        else if (answer == "discard")
+            answers->then(test::DialogAnswers::press_text("Discard them"));
+        else
+            answers->then(test::DialogAnswers::reject());
+    });
+    const QString name = linked ? path : "Untitled project";
+    QCOMPARE(answers->seen, QStringList({"Unsaved changes kept: Lumawell was ended while " + name
+                                         + " had unsaved changes, and kept them. Open them now?"}));
+    widgets::MainWindowViewModel& model = rig.app->view_model();
+    QCOMPARE(model.linked_project_file(), linked ? path : QString());
+    if (answer == "open") {
+        QCOMPARE(rack_names(*rig.app), QStringList({"Kept"}));
+        QVERIFY(model.is_project_modified());
+    } else {
+        QCOMPARE(rack_names(*rig.app), linked ? QStringList({"Show"}) : QStringList());
+        QVERIFY(!model.is_project_modified());
+    }
+    // Gone once the user decided; kept while nobody did.
+    QCOMPARE(QFileInfo::exists(recovery), answer == "close");
+    QCOMPARE(read_all(path), valid_project);
 }
 
 QTEST_MAIN(TestApp)

@@ -7,6 +7,7 @@
 typedef struct test_node {
     luma_node* node;
     int32_t value;
+    luma_event* held; /* test.hold: the last event, kept until the next or the end */
 } test_node;
 
 static test_log_fn test_log;
@@ -32,8 +33,11 @@ static void* create(luma_node* node)
 
 static void destroy(void* instance)
 {
-    report(instance, "destroy", NULL);
-    free(instance);
+    test_node* self = instance;
+    report(self, "destroy", NULL);
+    if (self->held)
+        luma_event_destroy(self->held);
+    free(self);
 }
 
 static void to_parent(void* instance, luma_event* event)
@@ -82,6 +86,15 @@ static void drop_event(void* instance, luma_event* event)
 {
     report(instance, "event", event);
     luma_event_destroy(event);
+}
+
+static void hold_event(void* instance, luma_event* event)
+{
+    test_node* self = instance;
+    report(self, "event", event);
+    if (self->held)
+        luma_event_destroy(self->held);
+    self->held = event;
 }
 
 static void state_load(void* instance, luma_store* store)
@@ -180,6 +193,7 @@ void test_kinds_register(luma_load* load)
     register_kind(load, "test.swallow", down_event, NULL);
     register_kind(load, "test.drop", drop_event, NULL);
     register_kind(load, "test.silent", NULL, NULL);
+    register_kind(load, "test.hold", hold_event, NULL);
 
     memset(&def, 0, sizeof def);
     def.id = "test.state";

@@ -369,7 +369,7 @@ namespace {
 QStringList history_lines(const Rig& rig)
 {
     static const char* const hops[] = {"entered", "received", "children", "returned",
-                                       "passed on", "end", "dropped"};
+                                       "passed on", "nothing on", "end", "dropped"};
     QStringList lines;
     for (const EventHistory::Entry& entry : rig.rack_manager->history()->entries()) {
         const QString node = entry.node.isNull() ? QString() : rig.manager(entry.node).objectName();
@@ -403,6 +403,17 @@ void TestRouting::history_follows_every_hop()
     QCOMPARE(first.kind_name, rig.manager(parent).instance()->definition().name);
     QVERIFY(released(event));
 
+    // A node that lets the event go and passes nothing on says so.
+    rig.rack_manager->history()->clear();
+    rig.add("Drop", "test.drop");
+    rig.post(rig.rack_manager->sink(), "e1");
+    settle();
+    QCOMPARE(history_lines(rig),
+             QStringList({"entered:", "received:P", "children:P", "received:C", "passed on:C",
+                          "returned:P", "passed on:P", "received:Next", "passed on:Next",
+                          "nothing on:Drop"}));
+    QCOMPARE(rig.rack_manager->history()->entries().back().event, QStringLiteral("{id: e1}"));
+
     rig.rack_manager->history()->clear();
     rig.project.rack(rig.rack_id)->set_is_enabled(false);
     rig.post(rig.rack_manager->sink(), "e2");
@@ -416,7 +427,17 @@ void TestRouting::history_follows_every_hop()
     rig.log.clear();
     rig.post(rig.rack_manager->sink(), "e3"); // routing goes on without a history
     settle();
-    QCOMPARE(rig.log, QStringList({"P:event:e3", "C:event:e3", "P:returned:e3", "Next:event:e3"}));
+    QCOMPARE(rig.log, QStringList({"P:event:e3", "C:event:e3", "P:returned:e3", "Next:event:e3", "Drop:event:e3"}));
+
+    // A node that keeps the event for later has not passed "nothing" on.
+    rig.rack_manager.reset();
+    Rig holding;
+    holding.add("Hold", "test.hold");
+    holding.make_rack_manager();
+    holding.rack_manager->set_history_on(true);
+    holding.post(holding.rack_manager->sink(), "h");
+    settle();
+    QCOMPARE(history_lines(holding), QStringList({"entered:", "received:Hold"}));
 }
 
 void TestRouting::history_is_bounded_and_holds_no_event()

@@ -134,6 +134,18 @@ private slots:
         QCOMPARE(rig.log, QStringList({"p:event:", "r:event:", "p:event:"}));
     }
 
+    void plugin_loaded_again_in_one_process_still_sees_pads()
+    {
+        // Each load is a fresh image of the library, which must not meet what the last one
+        // left in the process.
+        for (int load = 1; load <= 3; ++load) {
+            NodeRig rig({{"R", {node("down", press_kind, 0, "button_a")}}}, gamepad_plugin());
+            simulation().plug(0);
+            QVERIFY2(NodeRig::wait_for([&] { return rig.node_name("down") == "On A pressed on Gamepad 1"; }),
+                     qPrintable(QString("load %1").arg(load)));
+        }
+    }
+
     void stored_attribute_survives_an_unplugged_pad()
     {
         NodeRig rig({{"R", {node("x", press_kind, 2, "button_x")}}}, gamepad_plugin());

@@ -19,6 +19,8 @@
 
 #include <QDir>
 
+#include <atomic>
+
 using namespace gamepad;
 using luma::platform::PadCapabilities;
 using luma::platform::PadEvent;
@@ -478,6 +480,39 @@ private slots:
         QCOMPARE(motor(0, attribute::motor_left), 1.0);
         QTest::qWait(30);
         QCOMPARE(world.motor_writes(0), 1);
+    }
+
+    void long_rumble_is_renewed_before_the_pad_ends_it()
+    {
+        // A test clock for the thread and the pads, whose motors stop 65.535 s after they were
+        // last set, as SDL's do.
+        constexpr int64_t second = 1'000'000'000;
+        std::atomic<int64_t> now{1000 * second};
+        const auto clock = [&now] { return now.load(); };
+        PadSimulation world;
+        world.set_clock(clock);
+        world.plug(1);
+        Backends backends = simulated(world);
+        backends.clock = clock;
+        ReadThread thread(std::move(backends), 1000);
+        Received<size_t, GamepadMetadata> metadata(thread, &ReadThread::gamepad_metadata_changed);
+        thread.start();
+        QTRY_COMPARE(metadata.size(), 1);
+
+        const std::pair<uint16_t, uint16_t> full{65535, 0};
+        thread.set_effect(1, attribute::motor_left, Effect{Effect::Mode::hold, {1}, 0, 0, 0, now + 70 * second});
+        QTRY_COMPARE(world.motors(1), full);
+        for (int elapsed = 3; elapsed < 70; elapsed += 3) {
+            now += 3 * second;
+            // Two reads: one whole poll saw the new time.
+            const int reads = world.reads();
+            QTRY_VERIFY(world.reads() >= reads + 2);
+            QVERIFY2(world.motors(1) == full, qPrintable(QString("stopped after %1 s").arg(elapsed)));
+        }
+        // Renewed, not resent on every poll.
+        QCOMPARE(world.motor_writes(1), 3);
+        now += 2 * second;
+        QTRY_COMPARE(world.motors(1), (std::pair<uint16_t, uint16_t>{0, 0}));
     }
 
     void pausing_stops_polling_until_resumed()

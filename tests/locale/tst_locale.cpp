@@ -1,12 +1,14 @@
 // The locale text format, the locale list, component locales and translations.
 #include "locale/component_locale.h"
 #include "locale/line_format.h"
+#include "locale/locale_list.h"
 #include "locale/translation.h"
 #include "pluginhost/plugin.h"
 #include "support/log_capture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -65,6 +67,7 @@ private slots:
     void substitution_data();
     void substitution();
     void exports_translate_through_the_plugin_record();
+    void every_shipped_language_has_every_text();
 };
 
 void TestLocale::line_format_data()
@@ -301,4 +304,42 @@ void TestLocale::exports_translate_through_the_plugin_record()
 }
 
 QTEST_GUILESS_MAIN(TestLocale)
+void TestLocale::every_shipped_language_has_every_text()
+{
+    // The application's folder and each plugin's: every key of en-US must be in every other
+    // language offered, or that language shows English in places.
+    QStringList folders{SOURCE_DIR "/app/locale"};
+    const QDir plugins(SOURCE_DIR "/plugins");
+    for (const QString& plugin : plugins.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (QFileInfo::exists(plugins.filePath(plugin + "/locale/en-US.ini")))
+            folders << plugins.filePath(plugin + "/locale");
+    }
+    QVERIFY(folders.size() > 1);
+    const LocaleList list = LocaleList::read(SOURCE_DIR "/app/locale.ini");
+    QVERIFY(list.codes().contains("de-DE"));
+    const auto keys = [](const QString& path) {
+        QFile file(path);
+        QByteArrayList found;
+        if (file.open(QIODevice::ReadOnly))
+            parse_line_format(file.readAll(), [&found](const QByteArray&, const QByteArray& key,
+                                                       const QByteArray&) { found << key; });
+        return found;
+    };
+    QStringList missing;
+    for (const QString& folder : folders) {
+        const QByteArrayList english = keys(folder + "/en-US.ini");
+        QVERIFY2(!english.isEmpty(), qPrintable(folder));
+        for (const QByteArray& code : list.codes()) {
+            if (code == ComponentLocale::fallback_code)
+                continue;
+            const QByteArrayList translated = keys(folder + '/' + code + ".ini");
+            for (const QByteArray& key : english) {
+                if (!translated.contains(key))
+                    missing << QDir(SOURCE_DIR).relativeFilePath(folder) + ' ' + code + ": " + key;
+            }
+        }
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join('\n')));
+}
+
 #include "tst_locale.moc"

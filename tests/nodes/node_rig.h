@@ -60,6 +60,7 @@ public:
 
     QUuid id(const QString& name) const { return ids_.value(name); }
     engine::NodeManager& manager(const QString& name) const;
+    engine::ProjectManager& project_manager() const { return *manager_; }
     // A node's page, shown (with its widgets) from now on for the rig's life.
     QWidget* page(const QString& name) const;
     // The widget of an attached page, shown from now on for the rig's life.

@@ -1,6 +1,7 @@
 // The OBS client and its model against a test obs-websocket 5 server on 127.0.0.1: the
 // handshake with and without authentication, the request queue, retries, reconnection, the
 // model's stable ids, and bad input from the server.
+#include "address.h"
 #include "socket_client.h"
 #include "support/log_capture.h"
 #include "support/obs_server.h"
@@ -19,6 +20,20 @@ namespace {
 
 // Reconnecting takes 2 s; a wait this long shows that no attempt was made.
 constexpr int past_reconnect_ms = 2400;
+
+// The time the client's action waits are measured on, moved by the test.
+struct TestClock {
+    qint64 now_ms = 1'000'000;
+    SocketClient::Clock function()
+    {
+        return [this] { return now_ms; };
+    }
+};
+
+QString with_port(QString text, quint16 port)
+{
+    return text.replace("%1", QString::number(port));
+}
 
 // Two scenes, the first with two items, two inputs, "Scene A" on program.
 void fill(ObsServer& server)
@@ -94,6 +109,11 @@ private slots:
     void partial_updates();
     void bad_messages_are_logged_and_ignored_data();
     void bad_messages_are_logged_and_ignored();
+    void addresses_data();
+    void addresses();
+    void actions_wait_five_seconds_for_obs_data();
+    void actions_wait_five_seconds_for_obs();
+    void unsupported_protocol_stops_until_new_settings();
 };
 
 void TestObsClient::handshake_data()
@@ -475,6 +495,149 @@ void TestObsClient::bad_messages_are_logged_and_ignored()
     QCOMPARE(client.state(), int(SocketClient::Identified));
     QCOMPARE(client.model().scene_ids().size(), 2);
     QCOMPARE(log.lines.filter(QRegularExpression("^(?!OBS: request GetVersion)")), warnings);
+}
+
+void TestObsClient::addresses_data()
+{
+    QTest::addColumn<QString>("address"); // %1: the test server's port
+    QTest::addColumn<QString>("url");     // what the client opens; empty: not an address
+    QTest::addColumn<QString>("server");  // where a test server listens; empty: none
+    QTest::addColumn<int>("port");        // the test server's port; 0: a free one
+
+    const QString v4 = "127.0.0.1";
+    const QString v6 = "::1";
+    QTest::newRow("as OBS shows it") << "ws://127.0.0.1:%1" << "ws://127.0.0.1:%1" << v4 << 0;
+    QTest::newRow("host and port as stored") << "127.0.0.1:%1" << "ws://127.0.0.1:%1" << v4 << 0;
+    QTest::newRow("name and port") << "localhost:%1" << "ws://localhost:%1" << v4 << 0;
+    QTest::newRow("pasted with blanks and a slash") << " ws://127.0.0.1:%1/ \n" << "ws://127.0.0.1:%1" << v4 << 0;
+    QTest::newRow("scheme in capitals") << "WS://127.0.0.1:%1" << "ws://127.0.0.1:%1" << v4 << 0;
+    QTest::newRow("IPv6 in brackets") << "[::1]:%1" << "ws://[::1]:%1" << v6 << 0;
+    QTest::newRow("IPv6 with scheme") << "ws://[::1]:%1" << "ws://[::1]:%1" << v6 << 0;
+    QTest::newRow("host alone") << "127.0.0.1" << "ws://127.0.0.1:4455" << v4 << 4455;
+    QTest::newRow("IPv6 alone") << "[::1]" << "ws://[::1]:4455" << QString() << 0;
+    QTest::newRow("secure") << "wss://obs.example:%1" << "wss://obs.example:%1" << QString() << 0;
+
+    // A server listens where each of these points, to show that nothing connects to it.
+    QTest::newRow("web page") << "http://127.0.0.1:%1" << QString() << v4 << 0;
+    QTest::newRow("path") << "ws://127.0.0.1:%1/obs" << QString() << v4 << 0;
+    QTest::newRow("query") << "127.0.0.1:%1?password=x" << QString() << v4 << 0;
+    QTest::newRow("user") << "ws://me@127.0.0.1:%1" << QString() << v4 << 0;
+    QTest::newRow("port alone") << "%1" << QString() << v4 << 0;
+    QTest::newRow("port not a number") << "127.0.0.1:obs" << QString() << v4 << 0;
+    QTest::newRow("empty port") << "127.0.0.1:" << QString() << v4 << 0;
+    QTest::newRow("port zero") << "127.0.0.1:0" << QString() << v4 << 0;
+    QTest::newRow("port too large") << "127.0.0.1:65536" << QString() << v4 << 0;
+    QTest::newRow("space in the host") << "obs host:%1" << QString() << v4 << 0;
+    QTest::newRow("IPv6 without brackets") << "::1" << QString() << v4 << 0;
+    QTest::newRow("bracket not closed") << "[::1:%1" << QString() << v4 << 0;
+    QTest::newRow("name in brackets") << "[localhost]:%1" << QString() << v4 << 0;
+    QTest::newRow("scheme alone") << "ws://" << QString() << v4 << 0;
+    QTest::newRow("blanks") << "  " << QString() << v4 << 0;
+}
+
+void TestObsClient::addresses()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, url);
+    QFETCH(QString, server);
+    QFETCH(int, port);
+
+    std::unique_ptr<ObsServer> obs;
+    if (!server.isEmpty()) {
+        obs = std::make_unique<ObsServer>(QString(), quint16(port), QHostAddress(server));
+        if (!obs->is_listening())
+            QSKIP(qPrintable(QString("cannot listen on %1 port %2 here").arg(server).arg(port)));
+    }
+    const quint16 used = obs ? obs->port() : 4455;
+    const QByteArray typed = with_port(address, used).toUtf8();
+    QCOMPARE(obs::websocket_url(typed).toString(), with_port(url, used));
+
+    SocketClient client;
+    LogCapture log;
+    client.set_url(typed);
+    if (url.isEmpty()) {
+        QCOMPARE(client.state(), int(SocketClient::InvalidUrl));
+        QCOMPARE(log.lines, QStringList("OBS: \"" + typed + "\" is not a websocket address such as "
+                                        "ws://127.0.0.1:4455; not connecting"));
+        QTest::qWait(200);
+        QCOMPARE(obs->client_count(), 0);
+        QCOMPARE(client.state(), int(SocketClient::InvalidUrl));
+        // A stored address of the old form still connects.
+        client.set_url(obs->url());
+        QTRY_COMPARE(client.state(), int(SocketClient::Identified));
+    } else if (obs) {
+        QTRY_COMPARE(client.state(), int(SocketClient::Identified));
+        QCOMPARE(obs->identify_texts.size(), 1);
+    }
+}
+
+void TestObsClient::actions_wait_five_seconds_for_obs_data()
+{
+    QTest::addColumn<int>("waited_ms");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("within 5 s") << 4999 << true;
+    QTest::newRow("after 5 s") << 5000 << false;
+}
+
+void TestObsClient::actions_wait_five_seconds_for_obs()
+{
+    QFETCH(int, waited_ms);
+    QFETCH(bool, sent);
+
+    // OBS is not there yet: its port is known, nothing listens on it.
+    quint16 port = 0;
+    {
+        ObsServer probe;
+        port = probe.port();
+    }
+    TestClock clock;
+    SocketClient client;
+    client.set_clock(clock.function());
+    client.set_url("127.0.0.1:" + QByteArray::number(port));
+    client.set_current_program_scene("Scene B");
+    client.request_action("StartStream");
+    // The client's own requests are no user's actions: they wait for as long as it takes.
+    client.request("GetVersion");
+    clock.now_ms += waited_ms;
+
+    LogCapture log;
+    ObsServer server(QString(), port);
+    QVERIFY(server.is_listening());
+    QVERIFY(QTest::qWaitFor([&] { return client.state() == SocketClient::Identified; }, 10000));
+    QTRY_VERIFY(server.request_types().contains("GetRecordStatus"));
+    QTest::qWait(100);
+    const QStringList types = server.request_types();
+    QVERIFY(types.contains("GetVersion"));
+    QCOMPARE(types.contains("StartStream"), sent);
+    QCOMPARE(types.contains("SetCurrentProgramScene"), sent);
+    QCOMPARE(log.lines.filter("OBS: dropped"), sent ? QStringList()
+                             : QStringList({R"(OBS: dropped SetCurrentProgramScene {"sceneName":"Scene B"}: OBS was not connected within 5 s)",
+                                            "OBS: dropped StartStream {}: OBS was not connected within 5 s"}));
+
+    // Once connected, an action goes out at once, whatever the clock says.
+    clock.now_ms += 60'000;
+    client.request_action("StopStream");
+    QTRY_VERIFY(server.request_types().contains("StopStream"));
+}
+
+void TestObsClient::unsupported_protocol_stops_until_new_settings()
+{
+    ObsServer server;
+    server.rpc_version = 2;
+    SocketClient client;
+    LogCapture log;
+    client.set_url(server.url());
+    QTRY_COMPARE(client.state(), int(SocketClient::UnsupportedProtocol));
+    QVERIFY(log.lines.contains("OBS socket closed by OBS: 4010 RPC version not supported"));
+    // Retrying cannot help: no attempt is made.
+    QTest::qWait(past_reconnect_ms);
+    QCOMPARE(server.identify_texts.size(), 1);
+    QCOMPARE(client.state(), int(SocketClient::UnsupportedProtocol));
+
+    // OBS updated: the same settings confirmed again connect.
+    server.rpc_version = 1;
+    client.set_url(server.url());
+    QTRY_COMPARE(client.state(), int(SocketClient::Identified));
 }
 
 QTEST_GUILESS_MAIN(TestObsClient)

@@ -88,7 +88,8 @@ private slots:
     void migrations();
     void status_line_and_preferences_follow_the_client();
     void refused_password_is_not_saved();
-    void last_node_gone_releases_the_connection();
+    void last_node_gone_keeps_the_address_connected();
+    void wrong_address_and_old_obs_are_said_on_the_pages();
 };
 
 void TestObsNodes::actions_send_their_requests_data()
@@ -199,7 +200,12 @@ void TestObsNodes::project_saved_while_obs_is_away_resolves_when_it_connects()
                 test::obs_plugin("127.0.0.1:" + QByteArray::number(port)));
     QCOMPARE(rig.node_name("go"), QString(R"(Go to scene "Scene B")"));
     QCOMPARE(test::picker_choice(rig, "go"), QString("Scene B (not in OBS)"));
-    QVERIFY(rig.labels("go").contains("Connecting to OBS…"));
+    // Nothing listens yet: the node page and the preferences say so, and that it retries.
+    const QString unreachable = QString("Cannot reach OBS at 127.0.0.1:%1 (connection refused). Retrying every 2 s.").arg(port);
+    QVERIFY2(NodeRig::wait_for([&] { return rig.labels("go").contains(unreachable); }),
+             qPrintable(rig.labels("go").join('|')));
+    QVERIFY(!rig.labels("go").contains("Connecting to OBS…"));
+    QCOMPARE(test::obs_preference_labels(rig).value(0), unreachable);
     QVERIFY(string_properties(rig, "go").contains("!scene=Scene B"));
     QVERIFY(string_properties(rig, "show").contains("!source=Media"));
 
@@ -209,6 +215,8 @@ void TestObsNodes::project_saved_while_obs_is_away_resolves_when_it_connects()
     QVERIFY(NodeRig::wait_for([&] { return test::picker_choice(rig, "go") == "Scene B"; }, 5000));
     QCOMPARE(test::picker_items(rig, "go").count("Scene B"), 1);
     QVERIFY(!rig.labels("go").contains("Connecting to OBS…"));
+    QVERIFY(!rig.labels("go").contains(unreachable));
+    QVERIFY(NodeRig::wait_for([&] { return test::obs_preference_labels(rig).value(0) == "Connected to OBS."; }));
     QVERIFY(NodeRig::wait_for([&] { return server.request_types().count("GetSceneItemList") == 2; }));
     rig.post("R", "1");
     QVERIFY(NodeRig::wait_for([&] { return server.request_types().contains("SetSceneItemEnabled"); }));
@@ -420,9 +428,18 @@ void TestObsNodes::status_line_and_preferences_follow_the_client()
     ObsServer server("pw");
     fill(server);
     {
+        // Without any OBS node the page connects to the address, so it can be tried first;
+        // clearing the address lets the client go.
         NodeRig rig({{"R", {}}}, test::obs_plugin(server.url()));
-        QCOMPARE(test::obs_preference_labels(rig).value(0),
-                 QString("No OBS node is in use, so there is no connection to OBS."));
+        QVERIFY(NodeRig::wait_for([&] {
+            return test::obs_preference_labels(rig).value(0) == "OBS asks for the websocket server's password.";
+        }));
+        luma_store_set_string(test::obs_preferences(rig), "url", "");
+        test::confirm_obs_preferences(rig);
+        QVERIFY(NodeRig::wait_for([&] {
+            return test::obs_preference_labels(rig).value(0) == "Enter the address of OBS's websocket server.";
+        }));
+        QVERIFY(NodeRig::wait_for([&] { return server.client_count() == 0; }));
     }
     NodeRig rig({{"R", {{"go", kind + "gotoscene", {{"!scene", "string", "Scene A"}}}}}},
                 test::obs_plugin(server.url()));
@@ -489,20 +506,54 @@ void TestObsNodes::refused_password_is_not_saved()
     QCOMPARE(server.identify_texts.size(), 1);
 }
 
-void TestObsNodes::last_node_gone_releases_the_connection()
+void TestObsNodes::last_node_gone_keeps_the_address_connected()
 {
     ObsServer server;
     NodeRig rig({{"R", {{"go", kind + "gotoscene"}}}}, test::obs_plugin(server.url()));
     QVERIFY(NodeRig::wait_for([&] { return test::obs_preference_labels(rig).value(0) == "Connected to OBS."; }));
     QCOMPARE(server.client_count(), 1);
 
+    // While an address is set the preferences keep the one connection: no node, no
+    // reconnect, and the next node uses it at once.
     rig.remove_node("R", "go");
-    QVERIFY(NodeRig::wait_for([&] {
-        return test::obs_preference_labels(rig).value(0) == "No OBS node is in use, so there is no connection to OBS.";
-    }));
-    QVERIFY(NodeRig::wait_for([&] { return server.client_count() == 0; }));
-    // The URL stays for the next node.
+    QTest::qWait(200);
+    QCOMPARE(test::obs_preference_labels(rig).value(0), QString("Connected to OBS."));
+    QCOMPARE(server.client_count(), 1);
     rig.add_node("R", "again", kind + "gotoscene");
+    QVERIFY(NodeRig::wait_for([&] { return test::obs_preference_labels(rig).value(0) == "Connected to OBS."; }));
+    QCOMPARE(server.identify_texts.size(), 1);
+}
+
+void TestObsNodes::wrong_address_and_old_obs_are_said_on_the_pages()
+{
+    ObsServer server;
+    fill(server);
+    server.rpc_version = 2;
+    NodeRig rig({{"R", {{"go", kind + "gotoscene", {{"!scene", "string", "Scene A"}}}}}},
+                test::obs_plugin("http://" + server.url()));
+    QVERIFY(NodeRig::wait_for([&] { return rig.labels("go").contains("The OBS address is not valid (see the OBS preferences)."); }));
+    QVERIFY(NodeRig::wait_for([&] {
+        return test::obs_preference_labels(rig).value(0) ==
+               "This is not an address of OBS's websocket server. Enter it as OBS shows it under Show "
+               "Connect Info, for example ws://127.0.0.1:4455.";
+    }));
+    QCOMPARE(server.client_count(), 0);
+
+    // As OBS shows it, to an OBS that speaks another version of the protocol.
+    luma_store_set_string(test::obs_preferences(rig), "url", ("ws://" + server.url()).constData());
+    test::confirm_obs_preferences(rig);
+    QVERIFY(NodeRig::wait_for([&] {
+        return rig.labels("go").contains("OBS does not speak Lumawell's websocket protocol (see the OBS preferences).");
+    }));
+    QVERIFY(NodeRig::wait_for([&] {
+        return test::obs_preference_labels(rig).value(0) ==
+               "This OBS does not speak version 1 of the websocket protocol, which Lumawell needs. "
+               "Update OBS, then confirm the preferences to connect again.";
+    }));
+
+    // OBS updated, the preferences confirmed again.
+    server.rpc_version = 1;
+    test::confirm_obs_preferences(rig);
     QVERIFY(NodeRig::wait_for([&] { return test::obs_preference_labels(rig).value(0) == "Connected to OBS."; }));
 }
 

@@ -6,6 +6,7 @@
 #include "obs_rig.h"
 #include "obs_studio.h"
 #include "socket_client.h"
+#include "support/log_capture.h"
 
 #include <QJsonDocument>
 #include <QSignalSpy>
@@ -84,6 +85,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void client_loads_obs_scenes_and_inputs();
+    void address_entered_as_the_readme_says_connects();
     void go_to_scene_switches_obs_and_fires_entered_and_left();
     void show_hide_and_mute_change_obs();
     void restarted_obs_is_reconnected_with_the_same_ids();
@@ -160,6 +162,20 @@ void TestObsStudio::client_loads_obs_scenes_and_inputs()
     QCOMPARE(model.input(model.input_id("Media"))->status, quint32(obs::Entry::Present));
     QCOMPARE(model.program_scene(), model.scene_id("Scene A"));
     QVERIFY(!model.is_recording_active());
+}
+
+void TestObsStudio::address_entered_as_the_readme_says_connects()
+{
+    // "ws://127.0.0.1:4455", as OBS's "Show Connect Info" shows it (this OBS has a port of its
+    // own). The tests after this one run on it.
+    const QByteArray address = "ws://" + obs_->url();
+    luma::test::LogCapture log(QtInfoMsg);
+    luma_store_set_string(luma::test::obs_preferences(*rig_), "url", address.constData());
+    luma::test::confirm_obs_preferences(*rig_);
+    QVERIFY(log.lines.contains("OBS socket is connecting to " + address + "..."));
+    QVERIFY(NodeRig::wait_for([&] { return log.lines.contains("OBS: Finished connecting."); }, obs_start_ms));
+    QVERIFY(NodeRig::wait_for([&] { return luma::test::obs_preference_labels(*rig_).value(0) == "Connected to OBS."; }));
+    QVERIFY(log.lines.filter("OBS socket error").isEmpty());
 }
 
 void TestObsStudio::go_to_scene_switches_obs_and_fires_entered_and_left()

@@ -60,6 +60,9 @@ LUMA_ENTRY int abi_plugin_exercise(luma_store* store)
     luma_string_destroy(owned);
     ok &= lui_color(NULL, "c", "Colour", red).red == 1.0;
     ok &= luma_plugin_preferences_store(handle) == NULL || handle != NULL;
+    /* No window to show it in: logged, and answered with no button. */
+    ok &= luma_plugin_message(NULL, LUMA_MESSAGE_INFO, "ABI", "asked", LUMA_BUTTON_OK) == 0;
+    luma_node_mark_modified(NULL);
     luma_event_destroy(ev);
     return ok;
 }

@@ -1,19 +1,24 @@
 // The Stream Deck plugin loaded by the host's loader, its bridge driven by real websocket
-// clients on 127.0.0.1: linking, titles, key presses, bad input, a busy port and the
-// loopback-only listener.
+// clients on 127.0.0.1: linking, titles, the keys' highlight, key presses, bad input, web
+// pages refused, a busy port, the loopback-only listener and the install button.
 #include "bridge_rig.h"
+#include "package_opener.h"
 
 #include "engine/node_manager.h"
+#include "engine/project_manager.h"
 #include "engine/property_surface.h"
 #include "lui/page.h"
 #include "model/property_collection.h"
+#include "pluginhost/plugin_messages.h"
 #include "support/log_capture.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QLibrary>
 #include <QMessageBox>
 #include <QNetworkInterface>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -55,6 +60,29 @@ QMessageBox* shown_message_box()
             return box;
     }
     return nullptr;
+}
+
+// The preferences page's install button, shown.
+QPushButton* install_button(NodeRig& rig)
+{
+    auto* plugin = reinterpret_cast<pluginhost::Plugin*>(rig.plugin("io.ostrand.streamdeck"));
+    engine::PropertySurface& surface = plugin->preferences->surface();
+    lui::attach_collection_page(surface, plugin->preferences->commands());
+    surface.invalidate();
+    QPushButton* install = nullptr;
+    NodeRig::wait_for([&] {
+        for (QPushButton* button : rig.shown(surface)->findChildren<QPushButton*>()) {
+            if (button->text() == "Install the Stream Deck plugin")
+                install = button;
+        }
+        return install != nullptr;
+    });
+    return install;
+}
+
+QString package_path()
+{
+    return QFileInfo(STREAMDECK_PLUGIN).path() + "/io.ostrand.streamdeck.streamDeckPlugin";
 }
 
 // Takes the URLs the desktop would open.
@@ -108,6 +136,30 @@ private slots:
         QCOMPARE(stored->find(prefix + "key title")->value().as_string(), "Live");
     }
 
+    void linking_and_titles_from_the_deck_are_edits()
+    {
+        const quint16 port = test::free_port();
+        NodeRig rig({{"R", {{"k", key_kind, {}, {{"p", "test.pass"}}}}}}, test::streamdeck_plugin(port));
+        QSignalSpy edits(&rig.project_manager(), &engine::ProjectManager::node_saved_state_changed);
+        Companion deck(port);
+        QVERIFY(deck.connect_now());
+        click(rig, "k", "Link to a key");
+        QCOMPARE(edits.count(), 0); // waiting for a press is not saved
+        deck.send("activate", "K1", "Scene");
+        QVERIFY(NodeRig::wait_for([&] { return edits.count() == 1; }));
+        QCOMPARE(edits[0][0].toUuid(), rig.id("k"));
+        // A press with the same title changes nothing; a new title does.
+        deck.send("activate", "K1", "Scene");
+        deck.send("set_title", "K1", "Live");
+        QVERIFY(NodeRig::wait_for([&] { return edits.count() == 2; }));
+        deck.send("set_title", "K2", "Other");
+        deck.send("activate", "K1", "Live");
+        QVERIFY(NodeRig::wait_for([&] { return rig.log.size() == 1; }));
+        QCOMPARE(edits.count(), 2);
+        click(rig, "k", "Unlink");
+        QVERIFY(NodeRig::wait_for([&] { return edits.count() == 3; }));
+    }
+
     void two_nodes_linking_are_both_linked_by_the_first_press()
     {
         const quint16 port = test::free_port();
@@ -118,16 +170,118 @@ private slots:
         QVERIFY(deck.connect_now());
         click(rig, "a", "Link to a key");
         click(rig, "b", "Link to a key");
-        QVERIFY(NodeRig::wait_for([&] { return deck.types().size() == 2; }));
+        QVERIFY(NodeRig::wait_for([&] { return rig.labels("b").contains("Press a Stream Deck key to link it…"); }));
 
         deck.send("activate", "K2", "Two");
         deck.send("activate", "K3", "Three");
-        QVERIFY(NodeRig::wait_for([&] { return deck.types().size() == 4; }));
-        QCOMPARE(deck.types(), QStringList({"highlight", "highlight", "unhighlight", "unhighlight"}));
+        QVERIFY(NodeRig::wait_for([&] { return deck.types().size() == 2; }));
+        QTest::qWait(100);
+        QCOMPARE(deck.types(), QStringList({"highlight", "unhighlight"}));
         deck.send("activate", "K2", "Two");
         QVERIFY(NodeRig::wait_for([&] { return rig.log.size() == 2; }));
         QTest::qWait(100);
         QCOMPARE(rig.log, QStringList({"pa:event:", "pb:event:"}));
+    }
+
+    void key_titles_data()
+    {
+        QTest::addColumn<QByteArray>("title");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("titled") << QByteArray("Scene") << "On Stream Deck key \"Scene\" pressed"
+                                << QStringList({"Scene", "Linked to"});
+        QTest::newRow("no title") << QByteArray("") << "On Stream Deck key without a title pressed"
+                                  << QStringList({"Linked to a key without a title."});
+        QTest::newRow("blank title") << QByteArray(" \n ") << "On Stream Deck key without a title pressed"
+                                     << QStringList({"Linked to a key without a title."});
+    }
+
+    void key_titles()
+    {
+        QFETCH(QByteArray, title);
+        QFETCH(QString, name);
+        QFETCH(QStringList, labels);
+        const quint16 port = test::free_port();
+        NodeRig rig({{"R", {{"k", key_kind}}}}, test::streamdeck_plugin(port));
+        Companion deck(port);
+        QVERIFY(deck.connect_now());
+        click(rig, "k", "Link to a key");
+        QVERIFY(NodeRig::wait_for([&] { return deck.types() == QStringList({"highlight"}); }));
+        deck.send("activate", "K1", title);
+        QVERIFY(NodeRig::wait_for([&] { return rig.node_name("k") == name; }));
+        QVERIFY(NodeRig::wait_for([&] { return rig.labels("k") == labels; }));
+
+        // Given a title on the deck, the node takes it.
+        deck.send("set_title", "K1", "Live");
+        QVERIFY(NodeRig::wait_for([&] { return rig.node_name("k") == "On Stream Deck key \"Live\" pressed"; }));
+    }
+
+    void keys_stay_highlighted_while_any_node_links()
+    {
+        const quint16 port = test::free_port();
+        auto rig = std::make_unique<NodeRig>(
+            QList<test::RackSpec>{{"R", {{"a", key_kind}, {"b", key_kind}}}}, test::streamdeck_plugin(port));
+        Companion deck(port);
+        QVERIFY(deck.connect_now());
+        click(*rig, "a", "Link to a key");
+        click(*rig, "b", "Link to a key");
+        QVERIFY(NodeRig::wait_for([&] { return deck.types() == QStringList({"highlight"}); }));
+
+        // One of two cancels: the other still waits, the keys stay lit.
+        click(*rig, "a", "Cancel");
+        QVERIFY(NodeRig::wait_for([&] { return rig->labels("a").contains("Not linked to a key."); }));
+        // A companion that connects meanwhile is told too.
+        Companion late(port);
+        QVERIFY(late.connect_now());
+        QVERIFY(NodeRig::wait_for([&] { return late.types() == QStringList({"highlight"}); }));
+        QTest::qWait(100);
+        QCOMPARE(deck.types(), QStringList({"highlight"}));
+
+        // The last one deleted while it links.
+        rig->remove_node("R", "b");
+        QVERIFY(NodeRig::wait_for([&] { return deck.types().size() == 2 && late.types().size() == 2; }));
+        QCOMPARE(deck.types(), QStringList({"highlight", "unhighlight"}));
+        QCOMPARE(late.types(), QStringList({"highlight", "unhighlight"}));
+
+        // Shut down while linking: the keys go dark before the connection ends.
+        click(*rig, "a", "Link to a key");
+        QVERIFY(NodeRig::wait_for([&] { return deck.types().size() == 3; }));
+        rig.reset();
+        QVERIFY(NodeRig::wait_for([&] { return deck.socket.state() == QAbstractSocket::UnconnectedState; }));
+        QCOMPARE(deck.types(), QStringList({"highlight", "unhighlight", "highlight", "unhighlight"}));
+    }
+
+    void web_pages_are_refused_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::newRow("a web site") << "https://streams.example";
+        QTest::newRow("a file opened in a browser") << "null";
+    }
+
+    void web_pages_are_refused()
+    {
+        QFETCH(QString, origin);
+        const quint16 port = test::free_port();
+        NodeRig rig({{"R", {{"k", key_kind, {}, {{"p", "test.pass"}}}}}}, test::streamdeck_plugin(port));
+        click(rig, "k", "Link to a key");
+
+        LogCapture log;
+        QWebSocket page(origin);
+        page.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+        QVERIFY(NodeRig::wait_for([&] { return !bridge_lines(log.lines).isEmpty(); }));
+        QTest::qWait(100);
+        QCOMPARE(bridge_lines(log.lines),
+                 QStringList("Stream deck refused a connection from a web page (origin " + origin + ")"));
+        QVERIFY(page.state() != QAbstractSocket::ConnectedState);
+        page.sendTextMessage(R"({"type": "activate", "key": "FAKE", "title": "Fake"})");
+        QTest::qWait(100);
+        QVERIFY(rig.labels("k").contains("Press a Stream Deck key to link it…"));
+
+        // The companion, which sends no origin, links.
+        Companion deck(port);
+        QVERIFY(deck.connect_now());
+        deck.send("activate", "K1", "Scene");
+        QVERIFY(NodeRig::wait_for([&] { return rig.node_name("k") == "On Stream Deck key \"Scene\" pressed"; }));
     }
 
     void stored_key_fires_unknown_key_does_not_and_unlink_forgets()
@@ -218,16 +372,24 @@ private slots:
         QVERIFY(squatter.listen(QHostAddress::LocalHost, 0));
         const quint16 port = squatter.serverPort();
         LogCapture log(QtInfoMsg);
+        // The host shows it; no box of the plugin's own, no waiting inside the node's creation.
+        QList<pluginhost::PluginMessage> messages;
+        pluginhost::set_message_presenter([&messages](const pluginhost::PluginMessage& message) {
+            messages << message;
+            return 0u;
+        });
         NodeRig rig(linked_rack(), test::streamdeck_plugin(port));
+        pluginhost::set_message_presenter({});
         QCOMPARE(bridge_lines(log.take()),
                  QStringList({"Stream deck failed to start server: The bound address is already in use"}));
-        QMessageBox* box = nullptr;
-        QVERIFY(NodeRig::wait_for([&] { return (box = shown_message_box()) != nullptr; }));
-        QCOMPARE(box->icon(), QMessageBox::Critical);
-        QCOMPARE(box->windowTitle(), QString());
-        QCOMPARE(box->text(), "The Stream Deck bridge could not start: The bound address is already in use");
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        QVERIFY(NodeRig::wait_for([] { return !shown_message_box(); }));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].plugin, "io.ostrand.streamdeck");
+        QCOMPARE(messages[0].level, LUMA_MESSAGE_ERROR);
+        QCOMPARE(messages[0].title, QString());
+        QCOMPARE(messages[0].text, "The Stream Deck bridge could not start: The bound address is already in use");
+        QCOMPARE(messages[0].buttons, LUMA_BUTTON_OK);
+        QVERIFY(!messages[0].wait);
+        QVERIFY(!shown_message_box());
 
         squatter.close();
         rig.remove_node("R", "k");
@@ -242,18 +404,8 @@ private slots:
     void preferences_button_opens_the_companion_package()
     {
         NodeRig rig({{"R", {}}}, test::streamdeck_plugin(test::free_port()));
-        auto* plugin = reinterpret_cast<pluginhost::Plugin*>(rig.plugin("io.ostrand.streamdeck"));
-        engine::PropertySurface& surface = plugin->preferences->surface();
-        lui::attach_collection_page(surface, plugin->preferences->commands());
-        surface.invalidate();
-        QPushButton* install = nullptr;
-        QVERIFY(NodeRig::wait_for([&] {
-            for (QPushButton* button : rig.shown(surface)->findChildren<QPushButton*>()) {
-                if (button->text() == "Install the Stream Deck plugin")
-                    install = button;
-            }
-            return install != nullptr;
-        }));
+        QPushButton* install = install_button(rig);
+        QVERIFY(install);
 
         UrlCatcher desktop;
         QDesktopServices::setUrlHandler("file", &desktop, "open");
@@ -261,8 +413,42 @@ private slots:
         const bool opened = NodeRig::wait_for([&] { return !desktop.urls.isEmpty(); });
         QDesktopServices::unsetUrlHandler("file");
         QVERIFY(opened);
-        QCOMPARE(desktop.urls, QList<QUrl>({QUrl::fromLocalFile(
-            QFileInfo(STREAMDECK_PLUGIN).path() + "/io.ostrand.streamdeck.streamDeckPlugin")}));
+        QCOMPARE(desktop.urls, QList<QUrl>({QUrl::fromLocalFile(package_path())}));
+    }
+
+    void package_the_desktop_cannot_open_is_shown_in_its_folder()
+    {
+        NodeRig rig({{"R", {}}}, test::streamdeck_plugin(test::free_port()));
+        const auto get = reinterpret_cast<streamdeck::Desktop* (*)()>(
+            QLibrary(STREAMDECK_PLUGIN).resolve("streamdeck_desktop"));
+        QVERIFY(get);
+        streamdeck::Desktop& desktop = *get();
+        const streamdeck::Desktop real = desktop;
+        const auto restore = qScopeGuard([&] { desktop = real; });
+        QStringList opened;
+        QStringList shown;
+        desktop.open = [&](const QString& file) {
+            opened << file;
+            return false;
+        };
+        desktop.show_in_folder = [&](const QString& file) { shown << file; };
+
+        QPushButton* install = install_button(rig);
+        QVERIFY(install);
+        LogCapture log;
+        QTest::mouseClick(install, Qt::LeftButton);
+        QMessageBox* box = nullptr;
+        QVERIFY(NodeRig::wait_for([&] { return (box = shown_message_box()) != nullptr; }));
+        QCOMPARE(opened, QStringList(package_path()));
+        QCOMPARE(shown, QStringList(package_path()));
+        QCOMPARE(bridge_lines(log.lines), QStringList("Stream deck could not open " + package_path() + " with the desktop's handler"));
+        QCOMPARE(box->icon(), QMessageBox::Information);
+        QCOMPARE(box->text(), "No program on this computer opens the Stream Deck plugin package, so its "
+                              "folder is shown instead. To install the plugin, open the package with the "
+                              "Stream Deck software: double-click " + package_path() + " on the computer "
+                              "that runs Stream Deck (copy it there first if that is another computer).");
+        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        QVERIFY(NodeRig::wait_for([] { return !shown_message_box(); }));
     }
 
     void listens_on_loopback_only()

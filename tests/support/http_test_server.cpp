@@ -40,14 +40,17 @@ HttpTestServer::HttpTestServer()
     connect(&server_, &QTcpServer::newConnection, this, &HttpTestServer::accept);
 }
 
-bool HttpTestServer::listen()
+bool HttpTestServer::listen(quint16 port)
 {
-    return server_.listen(QHostAddress::LocalHost, 0);
+    if (!server_.listen(QHostAddress::LocalHost, port))
+        return false;
+    port_ = server_.serverPort();
+    return true;
 }
 
 QString HttpTestServer::base_url() const
 {
-    return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort());
+    return QStringLiteral("http://127.0.0.1:%1").arg(port_);
 }
 
 void HttpTestServer::accept()
@@ -66,6 +69,10 @@ void HttpTestServer::accept()
 void HttpTestServer::serve(QTcpSocket* socket, const RecordedRequest& request)
 {
     requests.append(request);
+    if (silent || held.contains(request.url.path())) {
+        emit request_received();
+        return;
+    }
     const QString with_query = request.url.path() + '?' + request.url.query();
     QList<HttpAnswer>& queued =
         answers_[answers_.contains(with_query) ? with_query : request.url.path()];
@@ -75,9 +82,14 @@ void HttpTestServer::serve(QTcpSocket* socket, const RecordedRequest& request)
     if (queued.size() > 1)
         queued.removeFirst();
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer->status) + " Status\r\n";
-    for (const QByteArray& line : answer->headers)
+    bool typed = false;
+    for (const QByteArray& line : answer->headers) {
         head += line + "\r\n";
-    head += "Content-Type: application/json\r\nContent-Length: " +
+        typed = typed || line.toLower().startsWith("content-type:");
+    }
+    if (!typed)
+        head += "Content-Type: application/json\r\n";
+    head += "Content-Length: " +
             QByteArray::number(answer->body.size()) + "\r\n\r\n";
     socket->write(head + answer->body);
     emit request_received();

@@ -2,6 +2,8 @@
 // (the Helix API, the token exchange server, the identity service). It records every request
 // whole and answers each path (or path "?" query, which comes first) with the answers queued
 // for it, in order (the last one stays), or 200 with an empty "data" array. Requests are answered in full and the connection closed.
+// Answers are JSON unless their header lines name another Content-Type. Requests to a held
+// path are recorded and never answered, as a server that hangs.
 //
 // Main thread. Owns its connections. Signals: request_received after each recorded request.
 #pragma once
@@ -38,7 +40,10 @@ class HttpTestServer : public QObject {
 public:
     HttpTestServer();
 
-    bool listen();
+    // Listens on port (any free port when 0).
+    bool listen(quint16 port = 0);
+    // Stops listening; base_url stays, so the server can come back on the same port.
+    void close() { server_.close(); }
     // "http://127.0.0.1:PORT".
     QString base_url() const;
 
@@ -47,6 +52,9 @@ public:
     std::function<std::optional<HttpAnswer>(const RecordedRequest&)> responder;
 
     QList<RecordedRequest> requests;
+    // Records requests but never answers them (a server that hangs).
+    bool silent = false;
+    QStringList held;
 
 signals:
     void request_received();
@@ -56,6 +64,7 @@ private:
     void serve(QTcpSocket* socket, const RecordedRequest& request);
 
     QTcpServer server_;
+    quint16 port_ = 0;
     QHash<QString, QList<HttpAnswer>> answers_;
 };
 

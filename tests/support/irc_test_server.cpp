@@ -5,6 +5,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace luma::test {
@@ -66,6 +67,13 @@ void IrcTestServer::send_one_byte_per_write(const QByteArray& bytes)
         QTimer::singleShot(int(i), socket, [socket, byte = bytes[i]] { socket->write(&byte, 1); });
 }
 
+qsizetype IrcTestServer::open_connections() const
+{
+    return std::count_if(sockets_.begin(), sockets_.end(), [](const QSslSocket* socket) {
+        return socket->state() == QAbstractSocket::ConnectedState;
+    });
+}
+
 void IrcTestServer::drop()
 {
     sockets_.last()->abort();
@@ -78,6 +86,7 @@ void IrcTestServer::accept()
         socket->setParent(this);
         sockets_ << socket;
         lines_.append(QByteArrayList());
+        passwords_.append(QByteArray());
         auto framer = std::make_shared<twitch::LineFramer>(1 << 20);
         connect(socket, &QSslSocket::readyRead, this, [this, socket, framer] {
             framer->append(socket->readAll());
@@ -92,12 +101,20 @@ void IrcTestServer::on_line(QSslSocket* socket, const QByteArray& line)
 {
     const qsizetype connection = sockets_.indexOf(socket);
     lines_[connection] << line;
+    emit line_received(line);
+    if (silent)
+        return;
     const auto parsed = twitch::IrcMessage::parse(line);
     if (const auto* message = std::get_if<twitch::IrcMessage>(&parsed)) {
         const QByteArrayView command = message->command();
         const QByteArray param = message->param(0).toByteArray();
         if (command == "CAP") {
             reply(socket, ":tmi.twitch.tv CAP * ACK :twitch.tv/tags twitch.tv/commands");
+        } else if (command == "PASS") {
+            passwords_[connection] = param;
+        } else if (command == "NICK" && refused_passwords.contains(passwords_[connection])) {
+            reply(socket, ":tmi.twitch.tv NOTICE * :Login authentication failed");
+            socket->disconnectFromHost();
         } else if (command == "NICK") {
             const QByteArray login = confirmed_login.isEmpty() ? param : confirmed_login;
             for (const QByteArray& welcome :
@@ -118,7 +135,6 @@ void IrcTestServer::on_line(QSslSocket* socket, const QByteArray& line)
             reply(socket, ":tmi.twitch.tv PONG tmi.twitch.tv :" + param);
         }
     }
-    emit line_received(line);
 }
 
 } // namespace luma::test

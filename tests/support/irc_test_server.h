@@ -1,7 +1,8 @@
 // IrcTestServer: a chat server on 127.0.0.1 over TLS that speaks Twitch's dialect for tests:
 // it acknowledges CAP, welcomes NICK with "001" … "376", answers JOIN and PING, and records
-// every line it receives. Tests make it misbehave: ignore pings, send any bytes (at once or
-// one byte per write), drop the connection, stop listening and come back on the same port.
+// every line it receives. Tests make it misbehave: ignore pings, refuse passwords, send any
+// bytes (at once or one byte per write), drop the connection, stop listening and come back on
+// the same port.
 //
 // Main thread. Owns its connections. Signals: line_received after each recorded line.
 #pragma once
@@ -40,10 +41,16 @@ public:
     void drop();
 
     qsizetype connections() const { return sockets_.size(); }
+    // Connections the client has not closed.
+    qsizetype open_connections() const;
     // Lines of the latest connection; "> 376" marks where the welcome's end was sent.
     QByteArrayList lines() const { return lines_.value(lines_.size() - 1); }
 
     bool answer_pings = true;
+    // Passwords ("oauth:" + token) the server refuses as Twitch does: a NOTICE, then it closes.
+    QByteArrayList refused_passwords;
+    // Completes TLS and records lines but never answers (a server that hangs).
+    bool silent = false;
     // The login "001" confirms; empty: the one NICK gave.
     QByteArray confirmed_login;
 
@@ -59,6 +66,7 @@ private:
     quint16 port_ = 0;
     QList<QSslSocket*> sockets_;
     QList<QByteArrayList> lines_;
+    QList<QByteArray> passwords_; // the PASS of each connection
 };
 
 } // namespace luma::test

@@ -20,10 +20,10 @@ QJsonObject parse(const QString& text)
 
 } // namespace
 
-ObsServer::ObsServer(const QString& password, quint16 port)
+ObsServer::ObsServer(const QString& password, quint16 port, const QHostAddress& address)
     : password_(password), server_("obs test server", QWebSocketServer::NonSecureMode)
 {
-    server_.listen(QHostAddress::LocalHost, port);
+    server_.listen(address, port);
     connect(&server_, &QWebSocketServer::newConnection, this, &ObsServer::on_connection);
 }
 
@@ -104,7 +104,7 @@ void ObsServer::on_connection()
             identified_.removeOne(client);
             client->deleteLater();
         });
-        QJsonObject hello{{"obsWebSocketVersion", "5.1.0"}, {"rpcVersion", 1}};
+        QJsonObject hello{{"obsWebSocketVersion", "5.1.0"}, {"rpcVersion", rpc_version}};
         if (!password_.isEmpty()) {
             // A fresh challenge per connection, as OBS does.
             challenge_ = QString::fromLatin1(
@@ -147,7 +147,7 @@ void ObsServer::on_message(QWebSocket* client, const QString& text)
 void ObsServer::on_identify(QWebSocket* client, const QString& text, const QJsonObject& data)
 {
     identify_texts << text;
-    if (data.value("rpcVersion").toInt() != 1) {
+    if (data.value("rpcVersion").toInt() != rpc_version) {
         client->close(QWebSocketProtocol::CloseCode(4010), "RPC version not supported");
         return;
     }

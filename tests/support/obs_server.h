@@ -31,9 +31,13 @@ public:
 
     // With a password the Hello carries a challenge and Identify must answer it. Port 0: a
     // free one.
-    explicit ObsServer(const QString& password = {}, quint16 port = 0);
+    explicit ObsServer(const QString& password = {}, quint16 port = 0,
+                       const QHostAddress& address = QHostAddress::LocalHost);
     ~ObsServer() override;
 
+    bool is_listening() const { return server_.isListening(); }
+    quint16 port() const { return server_.serverPort(); }
+    // 127.0.0.1:port.
     QByteArray url() const;
     int client_count() const { return int(clients_.size()); }
 
@@ -44,6 +48,8 @@ public:
     QString program_scene;
     bool recording = false;
     bool streaming = false;
+    // The RPC version the Hello offers; an Identify asking for another is refused (4010).
+    int rpc_version = 1;
 
     // Everything received: the raw text of each Identify, each op 6 / op 8 message ("d"),
     // and every request object in order (batched ones one by one).

@@ -8,6 +8,8 @@
 #include "log_capture.h"
 #include "reconnect_delay.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using luma::test::IrcTestServer;
@@ -136,6 +138,8 @@ private slots:
     void one_byte_per_read_dispatches_as_whole();
     void two_and_a_half_messages();
     void missed_pong_reconnects();
+    void login_time_out_reconnects_data();
+    void login_time_out_reconnects();
     void reconnect_request();
     void server_away_and_back();
     void endless_line_is_capped();
@@ -387,6 +391,41 @@ void TestIrcClient::two_and_a_half_messages()
     rig.server.send("ree\r\n");
     QTRY_COMPARE(received.size(), 3);
     QCOMPARE(received, (QByteArrayList{"PRIVMSG #ann one", "PRIVMSG #ann two", "PRIVMSG #ann three"}));
+}
+
+void TestIrcClient::login_time_out_reconnects_data()
+{
+    QTest::addColumn<bool>("tls"); // false: a plain TCP server takes the connection
+    QTest::newRow("silent after accept") << false;
+    QTest::newRow("silent after TLS") << true;
+}
+
+// A server that takes the connection but never finishes the welcome is given up after the
+// limit, and the client connects again.
+void TestIrcClient::login_time_out_reconnects()
+{
+    QFETCH(bool, tls);
+    QTcpServer plain;
+    QVERIFY(plain.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> accepted; // owned by the server, never answered
+    connect(&plain, &QTcpServer::newConnection, this, [&] {
+        while (QTcpSocket* socket = plain.nextPendingConnection())
+            accepted << socket;
+    });
+    twitch::IrcClientOptions options = Rig::tls_only();
+    options.login_timeout_ms = 300;
+    Rig rig(options);
+    rig.server.silent = true;
+    twitch::ChatService service = rig.server.service();
+    if (!tls)
+        service.port = plain.serverPort();
+    LogCapture log;
+    IrcClient client(service, options);
+    client.connect_to_server();
+    const auto connections = [&] { return tls ? rig.server.connections() : accepted.size(); };
+    QTRY_VERIFY_WITH_TIMEOUT(connections() >= 2, 10000);
+    QCOMPARE(log.lines.value(0), "Twitch IRC login took longer than 0.3 s, reconnecting");
+    QVERIFY(client.state() != IrcClient::Ready);
 }
 
 void TestIrcClient::missed_pong_reconnects()

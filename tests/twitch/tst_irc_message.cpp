@@ -138,6 +138,7 @@ void TestIrcMessage::refuse_data()
     const QByteArray spaces("(error: too many spaces in middle params)");
     QTest::newRow("bare LF") << QByteArray("PING :x\n") << newlines;
     QTest::newRow("bare CR in the middle") << QByteArray("PI\rNG") << newlines;
+    QTest::newRow("NUL in the text") << QByteArray("PRIVMSG #c :a\0b", 15) << QByteArray("(error: NUL in message)");
     QTest::newRow("LF inside tags") << QByteArray("@a=\n PING") << newlines;
     QTest::newRow("at-sign, space, PING") << QByteArray("@ PING") << QByteArray("(error: empty tags declaration)");
     QTest::newRow("one tag and no space") << QByteArray("@a=b") << no_space_tags;
@@ -196,6 +197,14 @@ void TestIrcMessage::serialise_data()
     QTest::newRow("only the counting duplicate") << parsed("@a=1;b;a=2 X") << QByteArray("@b;a=2 X");
     QTest::newRow("no tags left") << parsed("@; X") << QByteArray("X");
     QTest::newRow("command as parsed") << parsed("ping :tmi.twitch.tv") << QByteArray("PING tmi.twitch.tv");
+    QTest::newRow("line break in a text") << built("PRIVMSG", {"#ann", "Now playing:\r\nJOIN #someoneelse"})
+                                          << QByteArray("PRIVMSG #ann :Now playing:  JOIN #someoneelse");
+    QTest::newRow("line break makes a word trailing") << built("PRIVMSG", {"#ann", "hi\nQUIT"})
+                                                      << QByteArray("PRIVMSG #ann :hi QUIT");
+    QTest::newRow("NUL in a text") << built("PRIVMSG", {"#ann", QByteArray("a\0b c", 5)})
+                                   << QByteArray("PRIVMSG #ann :a b c");
+    QTest::newRow("line break in a middle param") << built("JOIN", {"#a\rPART", "x"})
+                                                  << QByteArray("JOIN :#a PART");
 }
 
 void TestIrcMessage::serialise()

@@ -3,8 +3,10 @@
 // account's headers to a test API server on loopback (waiting for a token, 401 → refresh →
 // send again).
 #include "auth.h"
+#include "cheermotes.h"
 #include "http_test_server.h"
 #include "log_capture.h"
+#include "twitch_user.h"
 
 #include <QNetworkInterface>
 #include <QSignalSpy>
@@ -69,10 +71,28 @@ struct Rig {
         tokens.answer(QStringLiteral("/v1/refresh/twitch"), {status, body});
     }
 
+    // The linked account's details, followed from the current token on.
+    twitch::User& follow_user()
+    {
+        user = std::make_unique<twitch::User>(*auth, [this] { return service; });
+        user->follow_token();
+        return *user;
+    }
+
+    // "METHOD path authorization" of each request the API server received.
+    QStringList api_requests() const
+    {
+        QStringList lines;
+        for (const luma::test::RecordedRequest& request : api.requests)
+            lines << request.method + ' ' + request.url.path() + ' ' + request.headers.value("authorization");
+        return lines;
+    }
+
     HttpTestServer api;
     HttpTestServer tokens;
     twitch::TwitchService service;
     std::unique_ptr<Auth> auth;
+    std::unique_ptr<twitch::User> user;
     QList<QUrl> opened;
     int asked = 0;
     bool answer_ask = false;
@@ -300,12 +320,15 @@ private slots:
         QTest::addColumn<int>("asked");
         QTest::addColumn<int>("end_state");
         QTest::addColumn<bool>("keeps_refresh_token");
-        QTest::newRow("unavailable: retry") << 503 << false << true << 0 << int(Auth::ConnectionError) << true;
-        QTest::newRow("unreachable: retry") << 0 << false << true << 0 << int(Auth::ConnectionError) << true;
-        QTest::newRow("rejected, cancel") << 401 << false << false << 1 << int(Auth::NotLinked) << false;
-        QTest::newRow("rejected, link again") << 400 << true << false << 1 << int(Auth::Connecting) << true;
-        QTest::newRow("server error: plain") << 500 << false << false << 0 << int(Auth::ConnectionError) << true;
-        QTest::newRow("redirect: plain") << 302 << false << false << 0 << int(Auth::ConnectionError) << true;
+        QTest::addColumn<bool>("keeps_access_token");
+        QTest::newRow("unavailable: retry") << 503 << false << true << 0 << int(Auth::ConnectionError) << true << true;
+        QTest::newRow("unreachable: retry") << 0 << false << true << 0 << int(Auth::ConnectionError) << true << false;
+        QTest::newRow("rejected, cancel") << 401 << false << false << 1 << int(Auth::NotLinked) << false << false;
+        QTest::newRow("rejected, link again") << 400 << true << false << 1 << int(Auth::Connecting) << true << false;
+        QTest::newRow("server error: retry") << 500 << false << true << 0 << int(Auth::ConnectionError) << true << true;
+        QTest::newRow("bad gateway: retry") << 502 << false << true << 0 << int(Auth::ConnectionError) << true << true;
+        QTest::newRow("gateway time-out: retry") << 504 << false << true << 0 << int(Auth::ConnectionError) << true << true;
+        QTest::newRow("redirect: plain") << 302 << false << false << 0 << int(Auth::ConnectionError) << true << false;
     }
 
     void refresh_failures()
@@ -316,6 +339,7 @@ private slots:
         QFETCH(int, asked);
         QFETCH(int, end_state);
         QFETCH(bool, keeps_refresh_token);
+        QFETCH(bool, keeps_access_token);
         Rig rig;
         rig.answer_ask = answer_ask;
         if (status)
@@ -334,9 +358,259 @@ private slots:
         QTRY_COMPARE(rig.auth->state(), end_state);
         QCOMPARE(!rig.auth->refresh_token().isEmpty(), keeps_refresh_token);
         if (end_state != Auth::Connecting)
-            QVERIFY(rig.auth->access_token().isEmpty());
+            QCOMPARE(!rig.auth->access_token().isEmpty(), keeps_access_token);
         for (const QString& line : log.lines)
             QVERIFY2(!line.contains("secret"), qPrintable(line));
+    }
+
+    // Cancel while a retry is due stops it; the link stays in the error state, no longer
+    // retrying, which the page words.
+    void cancel_stops_the_retry()
+    {
+        Rig rig;
+        rig.answer_refresh(500, "{}");
+        rig.auth->set_retry_range(500, 1);
+        rig.auth->set_tokens("at", "ref");
+        rig.auth->refresh();
+        QTRY_VERIFY(rig.auth->state() == Auth::ConnectionError && rig.auth->retrying());
+        QSignalSpy states(rig.auth.get(), &Auth::state_changed);
+        rig.auth->cancel_linking();
+        QCOMPARE(states.size(), 1);
+        QCOMPARE(rig.auth->state(), Auth::ConnectionError);
+        QVERIFY(!rig.auth->retrying());
+        QTest::qWait(1000);
+        QCOMPARE(rig.tokens.requests.size(), 1);
+        QCOMPARE(rig.auth->access_token(), "at");
+    }
+
+    // A token server that takes the request and never answers is given up after the limit
+    // and asked again later, like lost network.
+    void silent_token_server_is_retried()
+    {
+        Rig rig;
+        rig.tokens.silent = true;
+        rig.auth->set_exchange_limit(300);
+        rig.auth->set_tokens("at", "ref");
+        luma::test::LogCapture log(QtInfoMsg);
+        rig.auth->refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(rig.tokens.requests.size() >= 2, 10000);
+        QVERIFY(log.lines.contains("Twitch auth: failed to refresh token - no answer within 0.3 s"));
+        QCOMPARE(rig.asked, 0);
+    }
+
+    void silent_api_fails_the_request_data()
+    {
+        QTest::addColumn<bool>("check"); // the token check, else an API request
+        QTest::newRow("API request") << false;
+        QTest::newRow("token check") << true;
+    }
+
+    // A silent API or identity service ends the exchange after the limit with an error.
+    void silent_api_fails_the_request()
+    {
+        QFETCH(bool, check);
+        Rig rig;
+        rig.api.silent = true;
+        rig.auth->set_exchange_limit(300);
+        rig.auth->set_tokens("at", "ref");
+        AuthResponse* response = check ? rig.auth->check_token(rig.api_url("/oauth2/validate"))
+                                       : rig.auth->send("GET", rig.api_url("/helix/x"));
+        QNetworkReply::NetworkError error = QNetworkReply::NoError;
+        connect(response, &AuthResponse::finished, this, [&](QNetworkReply& reply) { error = reply.error(); });
+        QTRY_COMPARE_WITH_TIMEOUT(error, QNetworkReply::OperationCanceledError, 10000);
+        QCOMPARE(rig.auth->state(), Auth::Linked);
+    }
+
+    // A token a service refuses (a chat login, the token check) is renewed once; a renewed
+    // token refused again means the link is broken; a refused token that cannot be renewed
+    // ends the sessions that use it.
+    void refused_tokens_data()
+    {
+        QTest::addColumn<bool>("renewed");
+        QTest::addColumn<int>("refresh_status");
+        QTest::addColumn<QByteArray>("access_token");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<bool>("invalid");
+        QTest::newRow("refused: renewed") << false << 200 << QByteArray("new") << 0 << false;
+        QTest::newRow("renewed token refused: link again") << true << 200 << QByteArray() << 1 << true;
+        QTest::newRow("renewal fails: session ends") << false << 503 << QByteArray() << 0 << true;
+        QTest::newRow("renewal rejected: link again") << false << 401 << QByteArray() << 1 << true;
+    }
+
+    void refused_tokens()
+    {
+        QFETCH(bool, renewed);
+        QFETCH(int, refresh_status);
+        Rig rig;
+        rig.auth->set_retry_range(60000, 1);
+        rig.answer_refresh(refresh_status, R"({"access_token":"new","refresh_token":"ref2"})");
+        rig.auth->set_tokens("old", "ref1");
+        rig.auth->refuse_access_token(renewed);
+        QTRY_VERIFY(rig.auth->state() != Auth::Connecting || rig.asked);
+        QTEST(rig.auth->access_token(), "access_token");
+        QTEST(rig.asked, "asked");
+        QTEST(rig.auth->token_invalid(), "invalid");
+        QCOMPARE(rig.tokens.requests.size(), renewed ? 0 : 1);
+    }
+
+    // At start the token check runs before the details are read; a token it refuses is
+    // renewed, and the details are read with the new one.
+    void token_check_refusal_renews_the_token()
+    {
+        Rig rig;
+        rig.api.answer("/oauth2/validate", {401, R"({"status":401,"message":"invalid access token"})"});
+        rig.api.answer("/oauth2/validate", {200, R"({"login":"ann","user_id":"7","expires_in":5000})"});
+        rig.api.answer("/helix/users", {200, R"({"data":[{"id":"7","login":"ann","display_name":"Ann"}]})"});
+        rig.answer_refresh(200, R"({"access_token":"new","refresh_token":"ref2"})");
+        rig.auth->set_tokens("old", "ref1");
+        twitch::User& user = rig.follow_user();
+        QTRY_COMPARE(user.name(), "Ann");
+        QCOMPARE(rig.api_requests(), (QStringList{"GET /oauth2/validate OAuth old", "GET /helix/users Bearer new"}));
+        QCOMPARE(user.id(), "7");
+        QCOMPARE(rig.auth->state(), Auth::Linked);
+    }
+
+    void details_retry_delay_data()
+    {
+        QTest::addColumn<int>("attempt");
+        QTest::addColumn<int>("delay_ms");
+        QTest::newRow("first") << 0 << 1000;
+        QTest::newRow("second") << 1 << 2000;
+        QTest::newRow("sixth") << 5 << 32000;
+        QTest::newRow("capped") << 6 << 60000;
+        QTest::newRow("long after") << 1000 << 60000;
+        QTest::newRow("negative") << -3 << 1000;
+    }
+
+    void details_retry_delay()
+    {
+        QFETCH(int, attempt);
+        QTEST(twitch::details_retry_delay_ms(attempt), "delay_ms");
+    }
+
+    // Details that fail to arrive are asked for again until they do; work that needs them
+    // waits and then runs once.
+    void details_are_asked_again_until_they_arrive()
+    {
+        Rig rig;
+        rig.api.answer("/helix/users", {500, R"({"message":"down"})"});
+        rig.api.answer("/helix/users", {503, R"({"message":"down"})"});
+        rig.api.answer("/helix/users", {200, R"({"data":[{"id":"7","login":"ann","display_name":"Ann"}]})"});
+        rig.auth->set_tokens("tok", "ref");
+        twitch::User& user = rig.follow_user();
+        QStringList ran;
+        user.when_known("the test's work", this, [&] { ran << user.id(); });
+        QCOMPARE(ran, QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(ran, QStringList{"7"}, 15000);
+        QCOMPARE(rig.api_requests().filter("/helix/users").size(), 3);
+        user.when_known("more work", this, [&] { ran << "again"; });
+        QCOMPARE(ran, (QStringList{"7", "again"}));
+    }
+
+    void waiting_work_is_dropped_data()
+    {
+        QTest::addColumn<bool>("for_details"); // waits for the details, else for a token
+        QTest::addColumn<bool>("unlink");      // else the clock passes the limit
+        QTest::addColumn<QString>("line");
+        QTest::newRow("token, unlinked") << false << true << "Twitch auth: dropped POST %1/helix/x, the account was unlinked";
+        QTest::newRow("token, a minute passed")
+            << false << false << "Twitch auth: dropped POST %1/helix/x after waiting 60 s for an access token";
+        QTest::newRow("details, unlinked") << true << true << "Twitch: dropped io.ostrand.twitch.startcommercial, the account was unlinked";
+        QTest::newRow("details, a minute passed")
+            << true << false << "Twitch: dropped io.ostrand.twitch.startcommercial after waiting 60 s for the account's details";
+    }
+
+    // Work held for a token or the account's details goes when the account is unlinked or
+    // after a minute, logged once, and never runs at a later link.
+    void waiting_work_is_dropped()
+    {
+        QFETCH(bool, for_details);
+        QFETCH(bool, unlink);
+        QFETCH(QString, line);
+        Rig rig;
+        qint64 now = 1000;
+        rig.auth->set_clock([&] { return now; });
+        rig.api.answer("/helix/users", {500, "{}"});
+        if (for_details)
+            rig.auth->set_tokens("tok", "ref");
+        twitch::User& user = rig.follow_user();
+        user.set_clock([&] { return now; });
+        bool ran = false;
+        bool dropped = false;
+        if (for_details) {
+            user.when_known("io.ostrand.twitch.startcommercial", this, [&] { ran = true; });
+        } else {
+            connect(rig.auth->send("POST", rig.api_url("/helix/x"), "{}"), &AuthResponse::dropped, this,
+                    [&] { dropped = true; });
+        }
+        luma::test::LogCapture log;
+        QTest::qWait(100);
+        now += 59000;
+        QTest::qWait(1200);
+        QVERIFY(log.lines.filter("dropped").isEmpty());
+        if (unlink)
+            rig.auth->disconnect_account();
+        else
+            now += 1000;
+        QTRY_COMPARE(log.lines.filter("dropped"), QStringList{line.replace("%1", rig.api.base_url())});
+        QCOMPARE(dropped, !for_details);
+
+        rig.api.answer("/helix/users", {200, R"({"data":[{"id":"7","login":"ann","display_name":"Ann"}]})"});
+        rig.auth->set_tokens("tok2", "ref2");
+        QTRY_COMPARE(user.id(), "7");
+        QTest::qWait(100);
+        QVERIFY(!ran);
+        QCOMPARE(rig.api_requests().filter("/helix/x"), QStringList());
+        QCOMPARE(log.lines.filter("dropped").size(), 1);
+    }
+
+    void cheermote_in_text_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("emote");
+        QTest::newRow("first word") << QByteArray("Cheer100 nice run") << QByteArray("Cheer");
+        QTest::newRow("any case, spelled as listed") << QByteArray("great kappa50 Cheer1") << QByteArray("Kappa");
+        QTest::newRow("no amount") << QByteArray("Cheer nice") << QByteArray();
+        QTest::newRow("letters after the amount") << QByteArray("Cheer100x") << QByteArray();
+        QTest::newRow("unknown cheermote") << QByteArray("Pogchamp100") << QByteArray();
+        QTest::newRow("empty text") << QByteArray() << QByteArray();
+    }
+
+    void cheermote_in_text()
+    {
+        QFETCH(QByteArray, text);
+        QTEST(twitch::cheermote_in(text, {"Cheer", "Kappa"}), "emote");
+    }
+
+    // The channel's cheermotes are read once the account is known, for that account.
+    void cheermotes_are_read_for_the_account()
+    {
+        Rig rig;
+        rig.api.answer("/helix/users", {200, R"({"data":[{"id":"7","login":"ann","display_name":"Ann"}]})"});
+        rig.api.answer("/helix/bits/cheermotes", {200, R"({"data":[{"prefix":"Cheer"},{"prefix":"Kappa"}]})"});
+        twitch::User& user = rig.follow_user();
+        twitch::Cheermotes cheermotes(*rig.auth, user, [&] { return rig.api.base_url(); });
+        cheermotes.want();
+        QTest::qWait(50);
+        QVERIFY(rig.api.requests.isEmpty());
+        rig.auth->set_tokens("tok", "ref");
+        QTRY_COMPARE(cheermotes.prefixes(), (QByteArrayList{"Cheer", "Kappa"}));
+        QCOMPARE(rig.api.requests.last().url.toString(), "/helix/bits/cheermotes?broadcaster_id=7");
+        cheermotes.want();
+        QTest::qWait(50);
+        QCOMPARE(rig.api_requests().filter("cheermotes").size(), 1);
+    }
+
+    // When the users endpoint fails after a good check, the id and login come from the check.
+    void details_come_from_the_check_when_users_fails()
+    {
+        Rig rig;
+        rig.api.answer("/oauth2/validate", {200, R"({"login":"ann","user_id":"7","expires_in":5000})"});
+        rig.api.answer("/helix/users", {500, R"({"message":"down"})"});
+        rig.auth->set_tokens("tok", "ref");
+        twitch::User& user = rig.follow_user();
+        QTRY_COMPARE(user.id(), "7");
+        QCOMPARE(user.login(), "ann");
     }
 };
 

@@ -104,6 +104,9 @@ private slots:
     void logs_in_without_logging_the_token();
     void uses_the_confirmed_login();
     void credentials();
+    void refused_login_waits_for_a_new_password();
+    void unsafe_texts_stay_one_line_data();
+    void unsafe_texts_stay_one_line();
     void events_data();
     void events();
     void factory_shares_one_client();
@@ -143,16 +146,81 @@ void TestTwitchClient::credentials()
     QCOMPARE(rig.server.connections(), 1);
     QCOMPARE(rig.states, QList<int>());
 
+    // A renewed token leaves the open connection as it is and serves the next login.
     rig.client->set_credentials("ann", "oauth:fresh");
+    rig.client->set_credentials("ann", {});
+    QTest::qWait(50);
+    QCOMPARE(rig.server.connections(), 1);
+    QCOMPARE(rig.states, QList<int>());
+    rig.server.drop();
     QTRY_VERIFY(rig.server.connections() == 2 && rig.client->state() == IrcClient::Ready);
     QCOMPARE(rig.server.lines().value(1), "PASS :oauth:fresh");
     QCOMPARE(rig.states, (QList<int>{1, 2, 3}));
+
+    // Another account opens a new connection.
+    rig.client->set_credentials("bob", "oauth:bobs");
+    QTRY_VERIFY(rig.server.connections() == 3 && rig.server.lines().contains("JOIN #bob"));
+    QCOMPARE(rig.server.lines().value(1), "PASS :oauth:bobs");
 
     rig.states.clear();
     rig.client->set_credentials({}, {});
     QCOMPARE(rig.client->state(), int(IrcClient::Disconnected));
     QCOMPARE(rig.states, QList<int>{0});
     rig.client->say("nobody hears this");
+}
+
+// A refused login is not tried again with the same password; the next one logs in. A refusal
+// of a password that came after a refusal says so: the renewed token was refused too.
+void TestTwitchClient::refused_login_waits_for_a_new_password()
+{
+    Rig rig;
+    rig.server.refused_passwords = {"oauth:stale", "oauth:renewed"};
+    QList<bool> refusals;
+    connect(rig.client.get(), &TwitchClient::login_refused, this, [&](bool renewed) { refusals << renewed; });
+    LogCapture log;
+    rig.client->set_credentials("ann", "oauth:stale");
+    QTRY_COMPARE(refusals, QList<bool>{false});
+    QCOMPARE(log.lines, QStringList{"Twitch IRC login refused: Login authentication failed"});
+    QCOMPARE(rig.client->state(), int(IrcClient::Disconnected));
+    // Longer than the first wait before a reconnect.
+    QTest::qWait(1500);
+    QCOMPARE(rig.server.connections(), 1);
+
+    rig.client->set_credentials("ann", "oauth:renewed");
+    QTRY_COMPARE(refusals, (QList<bool>{false, true}));
+    rig.client->set_credentials("ann", "oauth:fresh");
+    QTRY_VERIFY(rig.client->state() == IrcClient::Ready && rig.server.lines().contains("JOIN #ann"));
+    QCOMPARE(rig.server.connections(), 3);
+    QCOMPARE(rig.server.lines().value(1), "PASS :oauth:fresh");
+}
+
+void TestTwitchClient::unsafe_texts_stay_one_line_data()
+{
+    QTest::addColumn<QByteArray>("say");
+    QTest::addColumn<QByteArray>("password");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("CR LF in a chat text") << QByteArray("Now playing:\r\nJOIN #someoneelse") << QByteArray("oauth:x")
+                                         << QByteArray("PRIVMSG #ann :Now playing:  JOIN #someoneelse");
+    QTest::newRow("NUL in a chat text") << QByteArray("a\0PART #ann", 11) << QByteArray("oauth:x")
+                                       << QByteArray("PRIVMSG #ann :a PART #ann");
+    QTest::newRow("LF in a password") << QByteArray("hi") << QByteArray("oauth:x\nJOIN #someoneelse")
+                                     << QByteArray("PASS :oauth:x JOIN #someoneelse");
+}
+
+// Texts from outside never end a line early: the server sees one line each, no second command.
+void TestTwitchClient::unsafe_texts_stay_one_line()
+{
+    QFETCH(QByteArray, say);
+    QFETCH(QByteArray, password);
+    QFETCH(QByteArray, line);
+    Rig rig;
+    rig.client->set_credentials("ann", password);
+    rig.client->say(say);
+    QTRY_VERIFY(rig.client->state() == IrcClient::Ready && rig.server.lines().last().startsWith("PRIVMSG"));
+    const QByteArrayList lines = rig.server.lines();
+    QVERIFY2(lines.contains(line), lines.join(" | ").constData());
+    for (const QByteArray& sent : lines)
+        QVERIFY2(!sent.startsWith("JOIN #someoneelse") && !sent.startsWith("PART"), sent.constData());
 }
 
 void TestTwitchClient::events_data()
@@ -195,6 +263,9 @@ void TestTwitchClient::events_data()
     QTest::newRow("whisper") << "@id=w1 " + bob + "WHISPER ann :psst there"
                              << QByteArrayList{"message w1 bob whisper=1 'psst there' action=0 highlighted=0"}
                              << QString();
+    QTest::newRow("whisper, id as Twitch sends it") << "@message-id=17;thread-id=1_2 " + bob + "WHISPER ann :psst"
+                                                   << QByteArrayList{"message 17 bob whisper=1 'psst' action=0 highlighted=0"}
+                                                   << QString();
     QTest::newRow("whisper without text") << bob + "WHISPER ann" << QByteArrayList{}
                                           << "Twitch IRC client failed to parse WHISPER";
     QTest::newRow("chat line without text") << bob + "PRIVMSG #ann" << QByteArrayList{}
@@ -222,6 +293,13 @@ void TestTwitchClient::events_data()
         QTest::addRow("notice %s", msg_id) << "@login=bob;msg-id=" + QByteArray(msg_id) + " :tmi.twitch.tv USERNOTICE #ann"
                                            << QByteArrayList{event + QByteArray(" bob")} << QString();
     }
+    QTest::newRow("shared notice read as its kind")
+        << QByteArray("@login=bob;msg-id=sharedchatnotice;source-msg-id=resub;room-id=1;source-room-id=2 "
+                      ":tmi.twitch.tv USERNOTICE #ann")
+        << QByteArrayList{"resub bob"} << QString();
+    QTest::newRow("shared notice of an unknown kind")
+        << QByteArray("@msg-id=sharedchatnotice;source-msg-id=bitsbadgetier :tmi.twitch.tv USERNOTICE #ann")
+        << QByteArrayList{} << "Twitch IRC client: unknown USERNOTICE bitsbadgetier";
     QTest::newRow("unknown notice") << QByteArray("@msg-id=bitsbadgetier :tmi.twitch.tv USERNOTICE #ann :hi")
                                     << QByteArrayList{} << "Twitch IRC client: unknown USERNOTICE bitsbadgetier";
     QTest::newRow("notice without msg-id") << QByteArray("@login=bob :tmi.twitch.tv USERNOTICE #ann")
@@ -259,6 +337,9 @@ void TestTwitchClient::factory_shares_one_client()
         QCOMPARE(server.lines().mid(1, 2), (QByteArrayList{"PASS :oauth:tok", "NICK :ann"}));
 
         factory.set_account("Ann", "fresh");
+        QTest::qWait(50);
+        QCOMPARE(server.connections(), 1);
+        server.drop();
         QTRY_VERIFY(server.connections() == 2 && client->state() == IrcClient::Ready);
         QCOMPARE(server.lines().value(1), "PASS :oauth:fresh");
     }

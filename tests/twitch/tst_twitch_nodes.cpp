@@ -76,6 +76,7 @@ void know_users(HttpTestServer& api)
                {200, R"({"data":[{"id":"1001","login":"getostrand","display_name":"GetOstrand"}]})"});
     api.answer("/helix/users?login=viewer",
                {200, R"({"data":[{"id":"2002","login":"viewer","display_name":"Viewer"}]})"});
+    api.answer("/helix/bits/cheermotes", {200, R"({"data":[{"prefix":"Cheer"},{"prefix":"Kappa"}]})"});
 }
 
 RigPlugins twitch_plugin(const HttpTestServer& api, bool linked,
@@ -95,6 +96,40 @@ RigPlugins twitch_plugin(const HttpTestServer& api, bool linked,
                     load_tokens("token1", "refresh1", scopes);
             }};
 }
+
+void click_preference(NodeRig& rig, const QString& text)
+{
+    for (QPushButton* button : rig.preference_page("io.ostrand.twitch")->findChildren<QPushButton*>())
+        if (button->text() == text)
+            button->click();
+}
+
+// A chat server the plugin trusts and an API server that knows the users.
+struct Services {
+    bool start()
+    {
+        QSslConfiguration::setDefaultConfiguration(luma::test::IrcTestServer::client_tls());
+        know_users(api);
+        return chat.listen() && api.listen();
+    }
+
+    // The services started and a rig with one source node "s" whose events reach "got", once
+    // chat has joined; null when either fails.
+    std::unique_ptr<NodeRig> joined_source(const QString& node_kind, const QList<QStringList>& properties = {})
+    {
+        if (!start())
+            return nullptr;
+        auto rig = std::make_unique<NodeRig>(
+            QList<luma::test::RackSpec>{{"R", {{"s", kind + node_kind, properties, {{"got", "test.pass"}}}}}},
+            twitch_plugin(api, true, &chat));
+        if (!NodeRig::wait_for([&] { return chat.lines().contains("JOIN #getostrand"); }))
+            return nullptr;
+        return rig;
+    }
+
+    luma::test::IrcTestServer chat;
+    HttpTestServer api;
+};
 
 // "METHOD path?query body" of each request after the first skip ones.
 QStringList requests_after(const HttpTestServer& api, qsizetype skip)
@@ -296,6 +331,19 @@ private slots:
         QTest::newRow("cheer") << "oncheer"
             << "@id=c-1;bits=Cheer250 " + prefix + "PRIVMSG #getostrand :Cheer250 go"
             << QStringList{"twitch cheer emote=Cheer", "twitch bits=250", "twitch message=Cheer250 go"};
+        QTest::newRow("cheer, emote from the channel's cheermotes") << "oncheer"
+            << "@id=c-2;bits=100 " + prefix + "PRIVMSG #getostrand :nice kappa100"
+            << QStringList{"twitch cheer emote=Kappa", "twitch bits=100", "twitch message=nice kappa100"};
+        QTest::newRow("chat roles") << "onchatmessage"
+            << "@badges=moderator/1,subscriber/12;mod=1;subscriber=1;first-msg=1;user-id=55;room-id=1001 " + prefix +
+                   "PRIVMSG #getostrand :hi"
+            << QStringList{"twitch user id=55", "twitch badges=moderator/1,subscriber/12", "twitch moderator?=true",
+                           "twitch vip?=", "twitch subscriber?=true", "twitch broadcaster?=", "twitch first message?=true"};
+        QTest::newRow("broadcaster and VIP") << "onchatmessage"
+            << "@badges=broadcaster/1,vip/1;vip=1;mod=0;subscriber=0;first-msg=0;user-id=1001 " + prefix +
+                   "PRIVMSG #getostrand :hi"
+            << QStringList{"twitch moderator?=", "twitch vip?=true", "twitch subscriber?=", "twitch broadcaster?=true",
+                           "twitch first message?="};
         const QByteArray notice = " :tmi.twitch.tv USERNOTICE #getostrand";
         QTest::newRow("sub without display name") << "onsub"
             << "@msg-id=sub;login=viewer;display-name=;msg-param-sub-plan=1000;msg-param-sub-plan-name=Tier\\s1" + notice + " :yay"
@@ -341,15 +389,16 @@ private slots:
         QFETCH(QString, node_kind);
         QFETCH(QByteArray, line);
         QFETCH(QStringList, keys);
-        luma::test::IrcTestServer chat;
-        QVERIFY(chat.listen());
-        QSslConfiguration::setDefaultConfiguration(luma::test::IrcTestServer::client_tls());
-        HttpTestServer api;
-        QVERIFY(api.listen());
-        know_users(api);
-        NodeRig rig({{"R", {{"s", kind + node_kind, {}, {{"got", "test.pass"}}}}}},
-                    twitch_plugin(api, true, &chat));
-        QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("JOIN #getostrand"); }));
+        Services services;
+        const std::unique_ptr<NodeRig> joined = services.joined_source(node_kind);
+        QVERIFY(joined);
+        NodeRig& rig = *joined;
+        auto& [chat, api] = services;
+        // A cheer node reads the channel's cheermotes first.
+        QVERIFY(NodeRig::wait_for([&] {
+            return node_kind != "oncheer" || requests_after(api, 0).contains("GET /helix/bits/cheermotes?broadcaster_id=1001");
+        }));
+        QTest::qWait(50);
         chat.send_line(line);
         QVERIFY(NodeRig::wait_for([&] { return rig.log.size() == 1; }));
         const QStringList got = rig.last_keys.value("got");
@@ -357,15 +406,56 @@ private slots:
             QVERIFY2(got.contains(key), qPrintable(got.join(" | ")));
     }
 
+    void shared_chat_fires_when_included_data()
+    {
+        QTest::addColumn<QString>("node_kind");
+        QTest::addColumn<bool>("included");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("fires");
+        const QByteArray mirrored = "@id=m-9;room-id=1001;source-room-id=3003 :other!other@other.tmi.twitch.tv "
+                                    "PRIVMSG #getostrand :from a partner";
+        const QByteArray own = "@id=m-8;room-id=1001;source-room-id=1001 :viewer!viewer@viewer.tmi.twitch.tv "
+                               "PRIVMSG #getostrand :from here";
+        const QByteArray shared_sub = "@msg-id=sharedchatnotice;source-msg-id=sub;login=other;room-id=1001;"
+                                      "source-room-id=3003 :tmi.twitch.tv USERNOTICE #getostrand";
+        QTest::newRow("mirrored line, left out") << "onchatmessage" << false << mirrored << false;
+        QTest::newRow("mirrored line, included") << "onchatmessage" << true << mirrored << true;
+        QTest::newRow("own line in a shared session") << "onchatmessage" << false << own << true;
+        QTest::newRow("shared sub, left out") << "onsub" << false << shared_sub << false;
+        QTest::newRow("shared sub, included") << "onsub" << true << shared_sub << true;
+    }
+
+    // In Shared Chat a partner channel's lines and notices fire a source only when it includes
+    // shared chat, and then say which room they come from.
+    void shared_chat_fires_when_included()
+    {
+        QFETCH(QString, node_kind);
+        QFETCH(bool, included);
+        QFETCH(QByteArray, line);
+        QFETCH(bool, fires);
+        Services services;
+        const std::unique_ptr<NodeRig> joined =
+            services.joined_source(node_kind, {{"sharedchat", "bool", included ? "true" : "false"}});
+        QVERIFY(joined);
+        NodeRig& rig = *joined;
+        luma::test::IrcTestServer& chat = services.chat;
+        // A line of the channel's own marks the end.
+        const QByteArray end = node_kind == "onsub"
+                                   ? "@msg-id=sub;login=marker :tmi.twitch.tv USERNOTICE #getostrand"
+                                   : ":marker!marker@marker.tmi.twitch.tv PRIVMSG #getostrand :end";
+        chat.send(line + "\r\n" + end + "\r\n");
+        QVERIFY(NodeRig::wait_for([&] { return rig.last_keys.value("got").contains("twitch login=marker"); }));
+        QCOMPARE(rig.log.size(), fires ? 2 : 1);
+        if (fires)
+            QCOMPARE(rig.keys[0].contains("twitch source room id=3003"), line.contains("3003"));
+    }
+
     // A chat line goes out through the chat client; a text beginning with ":" stays whole.
     void chat_say_writes_to_the_own_channel()
     {
-        luma::test::IrcTestServer chat;
-        QVERIFY(chat.listen());
-        QSslConfiguration::setDefaultConfiguration(luma::test::IrcTestServer::client_tls());
-        HttpTestServer api;
-        QVERIFY(api.listen());
-        know_users(api);
+        Services services;
+        QVERIFY(services.start());
+        auto& [chat, api] = services;
         NodeRig rig({{"R", {{"say", kind + "chatsay", {{"message", "string", "{text} {twitch login}"}}},
                             {"after", "test.pass"}}}},
                     twitch_plugin(api, true, &chat));
@@ -373,6 +463,134 @@ private slots:
         rig.post("R", "1", {{"twitch login", "viewer"}, {"text", ":) hi"}});
         QVERIFY(NodeRig::wait_for([&] { return rig.log.size() == 1; }));
         QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("PRIVMSG #getostrand ::) hi viewer"); }));
+    }
+
+    // A stored token that chat refuses is renewed once and chat logs in with the new one.
+    void refused_chat_login_renews_the_token()
+    {
+        Services services;
+        QVERIFY(services.start());
+        auto& [chat, api] = services;
+        chat.refused_passwords = {"oauth:token1"};
+        api.answer("/v1/refresh/twitch", {200, R"({"access_token":"token2","refresh_token":"refresh2"})"});
+        NodeRig rig({{"R", {{"s", kind + "onchatmessage"}}}}, twitch_plugin(api, true, &chat));
+        QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("JOIN #getostrand"); }));
+        QCOMPARE(chat.lines().value(1), "PASS :oauth:token2");
+        QCOMPARE(chat.connections(), 2);
+        QCOMPARE(saved_preferences().mid(0, 2), (QStringList{"accesstoken=token2", "refreshtoken=refresh2"}));
+    }
+
+    // A token renewed mid-stream (an API call answered 401) leaves the chat connection open;
+    // chat lines keep going out on it.
+    void renewed_token_keeps_the_chat_connection()
+    {
+        Services services;
+        QVERIFY(services.start());
+        auto& [chat, api] = services;
+        api.answer("/helix/raids", {401, R"({"message":"invalid"})"});
+        api.answer("/helix/raids", {204, {}});
+        api.answer("/v1/refresh/twitch", {200, R"({"access_token":"token2","refresh_token":"refresh2"})"});
+        NodeRig rig({{"R", {{"say", kind + "chatsay", {{"message", "string", "gg {n}"}}},
+                            {"c", kind + "cancelraid"}, {"after", "test.pass"}}}},
+                    twitch_plugin(api, true, &chat));
+        QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("JOIN #getostrand"); }));
+        rig.post("R", "1", {{"n", "1"}});
+        QVERIFY(NodeRig::wait_for([&] { return requests_after(api, 0).count("DELETE /helix/raids?broadcaster_id=1001") == 2; }));
+        QCOMPARE(api.requests.last().headers.value("authorization"), "Bearer token2");
+        rig.post("R", "2", {{"n", "2"}});
+        QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("PRIVMSG #getostrand :gg 2"); }));
+        QVERIFY(chat.lines().contains("PRIVMSG #getostrand :gg 1"));
+        QCOMPARE(chat.connections(), 1);
+    }
+
+    // An action waiting for the account's details is dropped when the account is unlinked:
+    // linking again later does not run it.
+    void unlink_drops_waiting_actions()
+    {
+        HttpTestServer api;
+        QVERIFY(api.listen());
+        bool users_up = false;
+        api.responder = [&](const luma::test::RecordedRequest& request) -> std::optional<HttpAnswer> {
+            if (!users_up && request.url.path() == "/helix/users")
+                return HttpAnswer{503, R"({"message":"down"})"};
+            return std::nullopt;
+        };
+        know_users(api);
+        NodeRig rig({{"R", {{"a", kind + "startcommercial"}, {"after", "test.pass"}}}},
+                    twitch_plugin(api, true));
+        luma::test::LogCapture log;
+        rig.post("R", "1");
+        QVERIFY(NodeRig::wait_for([&] { return rig.log.size() == 1; }));
+        click_preference(rig, "Unlink account");
+        QVERIFY(NodeRig::wait_for([&] { return !log.lines.filter("dropped").isEmpty(); }));
+        QCOMPARE(log.lines.filter("dropped"),
+                 QStringList{"Twitch: dropped io.ostrand.twitch.startcommercial, the account was unlinked"});
+        users_up = true;
+        const qsizetype before = api.requests.size();
+        load_tokens("token2", "refresh2", scopes);
+        QVERIFY(NodeRig::wait_for([&] { return requests_after(api, before).contains("GET /helix/users"); }));
+        QTest::qWait(300);
+        QCOMPARE(requests_after(api, 0).filter("commercial"), QStringList());
+    }
+
+    // A token refused (here by the API) that cannot be renewed ends the chat session, as
+    // Twitch asks; the page says Twitch could not be reached.
+    void refused_token_that_cannot_be_renewed_ends_chat()
+    {
+        Services services;
+        QVERIFY(services.start());
+        auto& [chat, api] = services;
+        api.answer("/helix/raids", {401, R"({"message":"invalid"})"});
+        api.answer("/v1/refresh/twitch", {503, R"({"message":"down"})"});
+        NodeRig rig({{"R", {{"s", kind + "onchatmessage"}, {"c", kind + "cancelraid"}}}},
+                    twitch_plugin(api, true, &chat));
+        QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("JOIN #getostrand"); }));
+        rig.post("R", "1");
+        QVERIFY(NodeRig::wait_for([&] { return chat.open_connections() == 0; }));
+        QVERIFY(rig.labels("s").contains("Twitch could not be reached."));
+        QTest::qWait(1500);
+        QCOMPARE(chat.connections(), 1);
+    }
+
+    // Started before the network: the services come up 10 s later, the account's details
+    // arrive, chat joins, and an action fired while offline and one fired afterwards both
+    // carry the broadcaster's id.
+    void offline_start_comes_up_with_the_network()
+    {
+        Services services;
+        QVERIFY(services.start());
+        auto& [chat, api] = services;
+        const quint16 chat_port = chat.service().port;
+        const quint16 api_port = quint16(QUrl(api.base_url()).port());
+        chat.stop();
+        api.close();
+        NodeRig rig({{"R", {{"s", kind + "onchatmessage"},
+                            {"a", kind + "startcommercial", {{"length", "int", "60"}}},
+                            {"after", "test.pass"}}}},
+                    twitch_plugin(api, true, &chat));
+        rig.post("R", "early");
+        QVERIFY(NodeRig::wait_for([&] { return rig.log.size() == 1; }));
+        QTest::qWait(10000);
+        QVERIFY(chat.listen(chat_port));
+        QVERIFY(api.listen(api_port));
+        QVERIFY(NodeRig::wait_for([&] { return chat.lines().contains("JOIN #getostrand"); }, 60000));
+        rig.post("R", "late");
+        const QString commercial = R"(POST /helix/channels/commercial {"broadcaster_id":"1001","length":60})";
+        QVERIFY(NodeRig::wait_for([&] { return requests_after(api, 0).count(commercial) == 2; }));
+    }
+
+    // The hosting kinds stay so projects load; their pages say Twitch no longer sends them.
+    void hosting_kinds_say_they_are_no_longer_sent()
+    {
+        HttpTestServer api;
+        QVERIFY(api.listen());
+        NodeRig rig({{"R", {{"a", kind + "onhosted"}, {"b", kind + "onhosting"}, {"c", kind + "onunhost"},
+                            {"d", kind + "onraided"}}}},
+                    twitch_plugin(api, false));
+        const QString ended = "Twitch no longer sends this event: hosting ended in October 2022.";
+        for (const char* node : {"a", "b", "c"})
+            QVERIFY2(rig.labels(node).contains(ended), node);
+        QVERIFY(!rig.labels("d").contains(ended));
     }
 
     // The Test button fires the example event the page lists.
@@ -462,9 +680,7 @@ private slots:
             return page_texts() == QStringList{"Account linked. Chat connects when a rack uses a Twitch chat node.",
                                                "Linked as GetOstrand", "[Unlink account]"};
         }));
-        for (QPushButton* button : rig.preference_page("io.ostrand.twitch")->findChildren<QPushButton*>())
-            if (button->text() == "Unlink account")
-                button->click();
+        click_preference(rig, "Unlink account");
         QVERIFY(NodeRig::wait_for([&] {
             return page_texts() == QStringList{"No Twitch account is linked.", "[Link Twitch account]"};
         }));

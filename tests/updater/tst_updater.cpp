@@ -20,6 +20,13 @@
 #include "updater/resolve.h"
 #include "updater/update_manager.h"
 #include "updater/update_window.h"
+#include "engine/command_manager.h"
+#include "engine/node_registry.h"
+#include "support/dialog_answers.h"
+#include "widgets/main_window.h"
+#include "widgets/main_window_view_model.h"
+#include <QMenuBar>
+#include <QTcpServer>
 #include "updater/update_window_view_model.h"
 #include "pluginhost/host_plugin.h"
 
@@ -40,6 +47,7 @@
 #include <QTest>
 
 using namespace luma;
+using test::DialogAnswers;
 
 namespace {
 
@@ -108,6 +116,8 @@ private slots:
     void an_icon_follows_the_address_policy();
     void plugin_install_failures_return_to_idle_data();
     void plugin_install_failures_return_to_idle();
+    void the_window_says_why_nothing_was_offered_data();
+    void the_window_says_why_nothing_was_offered();
     void a_read_only_installation_keeps_its_own_plugins_data();
     void a_read_only_installation_keeps_its_own_plugins();
     void a_user_chooses_accepts_and_gets_the_update();
@@ -947,6 +957,92 @@ void TestUpdater::a_read_only_installation_keeps_its_own_plugins()
         QCOMPARE(errored.size(), 1);
         QCOMPARE(manager.failures(), QStringList{failure});
     }
+}
+
+void TestUpdater::the_window_says_why_nothing_was_offered_data()
+{
+    // A plugin's manifest to install ("install:"), or the update address of an installed one
+    // checked from the menu ("check:"); what the server at /m.json answers; how what the
+    // window says begins. "<closed>" is an address on a port nothing listens on, "<server>" the test server.
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("seen");
+    const QString not_installed = "Install Plugin: The plugin was not installed.\n\n";
+    const QString check_failed = "Update check failed: Lumawell could not check for updates.\n\nP: ";
+    QTest::newRow("install a bare word") << "install:my-plugin" << QByteArray()
+                                         << not_installed + "my-plugin: only https addresses are allowed";
+    QTest::newRow("install from plain http") << "install:http://plugins.invalid/plugin.json" << QByteArray()
+                                             << not_installed + "http://plugins.invalid/plugin.json: only https addresses are allowed";
+    QTest::newRow("install from a refusing server") << "install:<closed>" << QByteArray()
+                                                    << not_installed + "Could not get the manifest: Connection refused";
+    QTest::newRow("install an unsigned manifest") << "install:<server>" << QByteArray("{}")
+                                                  << not_installed + "The manifest names no key of its maker";
+    QTest::newRow("check a refusing server") << "check:<closed>" << QByteArray()
+                                             << check_failed + "Could not get the manifest: Connection refused";
+    QTest::newRow("check an unsigned manifest") << "check:<server>" << QByteArray("{\"formatVersion\":2}")
+                                                << check_failed;
+    QTest::newRow("check plain http") << "check:http://updates.invalid/m.json" << QByteArray()
+                                      << check_failed + "http://updates.invalid/m.json: only https addresses are allowed";
+}
+
+void TestUpdater::the_window_says_why_nothing_was_offered()
+{
+    QFETCH(QString, action);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, seen);
+    test::HttpServer server;
+    server.serve("/m.json", body);
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString closed_port = "127.0.0.1:" + QString::number(closed.serverPort());
+    closed.close();
+    QString url = action.section(':', 1);
+    url.replace("<closed>", "http://" + closed_port + "/m.json").replace("<server>", server.url("/m.json"));
+    seen.replace("<port>", closed_port);
+
+    QTemporaryDir dir;
+    pluginhost::set_app_paths_for_testing(SHIPPED_DIR, dir.path());
+    const auto texts = pluginhost::make_host_plugin({}, {});
+    pluginhost::PluginList plugins;
+    if (action.startsWith("check:")) {
+        auto plugin = std::make_unique<pluginhost::Plugin>("p", dir.filePath("p"));
+        engine::PluginInfo info;
+        info.id = "p";
+        info.name = "P";
+        info.version = QVersionNumber(1, 0);
+        info.update_url = url;
+        plugin->accept(std::move(info), {});
+        plugins.add(std::move(plugin));
+    }
+    QSettings settings(dir.filePath("settings.ini"), QSettings::IniFormat);
+    updater::UpdateManager updates(plugins, settings);
+    engine::NodeRegistry registry;
+    engine::CommandManager commands;
+    widgets::MainWindowViewModel model(commands, plugins, registry, updates, settings);
+    widgets::LumaMainWindow window(model);
+    const auto entry = [&window](const QString& text) -> QAction* {
+        for (QAction* menu : window.menuBar()->actions()) {
+            for (QAction* item : menu->menu()->actions()) {
+                if (item->text() == text)
+                    return item;
+            }
+        }
+        return nullptr;
+    };
+
+    DialogAnswers answers;
+    if (action.startsWith("install:")) {
+        answers.then(DialogAnswers::enter_text(url));
+        answers.then(DialogAnswers::press(QMessageBox::Ok));
+        entry("&Install Plugin...")->trigger();
+    } else {
+        answers.then(DialogAnswers::press(QMessageBox::Ok));
+        entry("Check for &Updates...")->trigger();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(answers.unused(), size_t(0), 20000);
+    // The reason's start: the updater words the rest (Qt's own text, a manifest's rule).
+    QVERIFY2(answers.seen.last().startsWith(seen), qPrintable(answers.seen.last()));
+    QCOMPARE(updates.state(), updater::UpdateManager::idle);
 }
 
 void TestUpdater::a_user_chooses_accepts_and_gets_the_update()

@@ -17,7 +17,10 @@
 #include "pluginhost/host_plugin.h"
 #include "pluginhost/plugin_list.h"
 #include "project/project_file.h"
+#include "widgets/add_node_widget.h"
 #include "widgets/app_action.h"
+#include "widgets/clipboard_document.h"
+#include "support/dialog_answers.h"
 #include "widgets/edit_servers.h"
 #include "widgets/flash_row_delegate.h"
 #include "widgets/main_window_view_model.h"
@@ -41,6 +44,7 @@
 #include <QListView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -75,6 +79,12 @@ void pass_on(void* instance, luma_event* event)
     luma_event_destroy(event);
 }
 
+// "io.test.drop" lets every event go.
+void drop(void*, luma_event* event)
+{
+    luma_event_destroy(event);
+}
+
 void name_of(void* instance, char* buffer)
 {
     const QByteArray name = reported_names().value(instance, "Named");
@@ -88,6 +98,7 @@ struct Rig {
         add(load, "io.test.named", "Named", name_of);
         add(load, "io.test.plain", "Plain", nullptr);
         add(load, "io.test.pass", "Pass", name_of, pass_on);
+        add(load, "io.test.drop", "Drop", nullptr, drop);
         registry.commit(load);
         manager = std::make_unique<engine::ProjectManager>(project, registry, commands);
         racks.numbered_name = [](int n) { return QStringLiteral("Rack %1").arg(n); };
@@ -339,6 +350,7 @@ void TestPanels::racks_menu_enabling_data()
     QTest::addColumn<QList<int>>("selected");
     QTest::addColumn<QStringList>("enabled");
     QTest::newRow("none") << QList<int>() << QStringList({"&Add Rack", "&Paste"});
+    QTest::newRow("none, nothing to paste") << QList<int>({-1}) << QStringList({"&Add Rack"});
     QTest::newRow("one") << QList<int>({1})
                          << QStringList({"&Enabled", "&Edit", "&Rename", "&Add Rack", "Cu&t",
                                          "&Copy", "&Paste", "&Delete"});
@@ -354,6 +366,13 @@ void TestPanels::racks_menu_enabling()
     rig.add_rack("A");
     rig.add_rack("B");
     widgets::RacksPanel panel(rig.racks);
+    // Paste needs racks on the clipboard; -1 stands for an empty clipboard.
+    if (selected == QList<int>({-1})) {
+        QApplication::clipboard()->clear();
+        selected.clear();
+    } else {
+        widgets::put_on_clipboard(widgets::rack_list_mime, rig.racks.copy_racks({0}));
+    }
     for (int row : selected)
         panel.view().selectionModel()->select(panel.proxy().index(row, 0), QItemSelectionModel::Select);
     std::unique_ptr<QMenu> menu(panel.make_context_menu());
@@ -393,6 +412,29 @@ void TestPanels::add_rack_starts_renaming_even_under_a_filter()
     auto* editor = panel.view().viewport()->findChild<QLineEdit*>();
     QVERIFY(editor && editor->isVisible());
     QCOMPARE(editor->text(), "Rack 1");
+}
+
+void TestPanels::rename_edits_the_selected_rack_after_a_deselect()
+{
+    Rig rig;
+    for (const char* name : {"Alpha", "Beta", "Gamma"})
+        rig.add_rack(name);
+    widgets::RacksPanel panel(rig.racks);
+    panel.show();
+    QWidget* rows = panel.view().viewport();
+    const auto row_centre = [&](int row) {
+        return panel.view().visualRect(panel.proxy().index(row, 0)).center();
+    };
+    QTest::mouseClick(rows, Qt::LeftButton, {}, row_centre(0));
+    QTest::mouseClick(rows, Qt::LeftButton, Qt::ControlModifier, row_centre(2));
+    // Ctrl-clicking Gamma again deselects it; it stays the current row.
+    QTest::mouseClick(rows, Qt::LeftButton, Qt::ControlModifier, row_centre(2));
+    QCOMPARE(panel.selected_rows(), QList<int>({0}));
+    std::unique_ptr<QMenu> menu(panel.make_context_menu());
+    entry(*menu, "&Rename")->trigger();
+    auto* editor = rows->findChild<QLineEdit*>();
+    QVERIFY(editor && editor->isVisible());
+    QCOMPARE(editor->text(), "Alpha");
 }
 
 void TestPanels::rack_tree_follows_edits_and_undo()
@@ -483,6 +525,69 @@ void TestPanels::paste_nodes()
     QCOMPARE(rig.project.nodes().size(), 6);
     rig.commands.undo();
     QCOMPARE(rig.document(), before);
+    QCOMPARE(rig.project.nodes().size(), 4);
+}
+
+void TestPanels::added_nodes_follow_the_selection_and_paste_needs_a_copy()
+{
+    Rig rig;
+    const QList<QUuid> ids = rig.rack_with_tree(); // a(b(c),d)
+    widgets::RackPanel panel(rig.rack);
+    auto* list = panel.add_button().menu()->findChild<widgets::AddNodeWidget*>();
+    QVERIFY(list);
+    // After the selected node, under its parent; without a selection at the end.
+    panel.view().selectionModel()->select(panel.item_model().index_of(ids[1]),
+                                          QItemSelectionModel::ClearAndSelect);
+    emit list->selected("io.test.plain");
+    QList<QUuid> added = panel.selected_nodes();
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(rig.rack.place_of(added[0]), std::make_pair(ids[0], 1));
+    QCOMPARE(rig.rack.place_of(ids[3]), std::make_pair(ids[0], 2));
+    panel.view().clearSelection();
+    emit list->selected("io.test.plain");
+    added = panel.selected_nodes();
+    QCOMPARE(rig.rack.place_of(added.value(0)), std::make_pair(QUuid(), 1));
+
+    // Paste offers itself only with nodes on the clipboard, in the menu and the Edit menu.
+    QApplication::clipboard()->clear();
+    panel.view().setFocus();
+    const auto paste_entry = [&panel](const QUuid& hit) {
+        std::unique_ptr<QMenu> menu(panel.make_context_menu(hit));
+        return entry(*menu, "&Paste")->isEnabled();
+    };
+    QVERIFY(!paste_entry(ids[0]));
+    QVERIFY(!panel.edit_servers().paste.enabled());
+    panel.view().selectionModel()->select(panel.item_model().index_of(ids[3]),
+                                          QItemSelectionModel::ClearAndSelect);
+    panel.copy();
+    QVERIFY(paste_entry(ids[0]));
+    QCOMPARE(panel.edit_servers().paste.enabled(), panel.view().hasFocus());
+}
+
+void TestPanels::deleting_racks_with_nodes_asks_once()
+{
+    Rig rig;
+    rig.rack_with_tree();
+    rig.add_rack("Empty");
+    widgets::RacksPanel panel(rig.racks);
+    test::DialogAnswers answers;
+    // An empty rack goes without a question.
+    panel.view().selectionModel()->select(panel.proxy().index(1, 0), QItemSelectionModel::ClearAndSelect);
+    panel.remove();
+    QCOMPARE(rig.racks.rack_count(), 1);
+    QVERIFY(answers.seen.isEmpty());
+    // One with nodes asks once; Cancel keeps it, Yes deletes it, and undo brings it back.
+    answers.then(test::DialogAnswers::press(QMessageBox::Cancel));
+    answers.then(test::DialogAnswers::press(QMessageBox::Yes));
+    panel.view().selectionModel()->select(panel.proxy().index(0, 0), QItemSelectionModel::ClearAndSelect);
+    panel.remove();
+    QCOMPARE(rig.racks.rack_count(), 1);
+    panel.remove();
+    QCOMPARE(rig.racks.rack_count(), 0);
+    QCOMPARE(answers.seen, QStringList(2, "Delete Racks: The selected racks hold 4 node(s). Delete them with "
+                                          "everything in them? Undo brings them back."));
+    rig.commands.undo();
+    QCOMPARE(rig.racks.rack_count(), 1);
     QCOMPARE(rig.project.nodes().size(), 4);
 }
 
@@ -663,7 +768,7 @@ void TestPanels::history_tells_what_happened_to_an_event()
     luma_event_post(luma_rack_sink(engine::to_handle(rig.manager->rack_manager(first_rack))), event);
     luma_event_destroy(event);
     const QString seen = "{user: ann, message: hi}";
-    const QStringList expected{"The rack received " + seen,
+    QStringList expected{"The rack received " + seen,
                                "Pass 'message is !scene' received " + seen,
                                "Pass 'message is !scene' passed " + seen + " on",
                                "The event " + seen + " reached the end of the rack"};
@@ -679,6 +784,29 @@ void TestPanels::history_tells_what_happened_to_an_event()
         return lines;
     };
     QTRY_COMPARE(shown_lines(), expected);
+
+    // A node that lets the event go says that it passed nothing on; an event without values
+    // dropped by the disabled rack reads as a sentence.
+    panel.clear_history_button().click();
+    QTRY_COMPARE(shown_lines(), QStringList({"no time: Nothing recorded yet. Fire the rack to see its events here."}));
+    rig.rack.add_node({}, "io.test.drop");
+    event = luma_event_create();
+    luma_event_set(event, "property", "1");
+    luma_event_post(luma_rack_sink(engine::to_handle(rig.manager->rack_manager(first_rack))), event);
+    luma_event_destroy(event);
+    expected = QStringList{"The rack received {property: 1}",
+                           "Pass 'message is !scene' received {property: 1}",
+                           "Pass 'message is !scene' passed {property: 1} on",
+                           "Drop received {property: 1} and passed nothing on"};
+    QTRY_COMPARE(shown_lines(), expected);
+    rig.project.rack(first_rack)->set_is_enabled(false);
+    event = luma_event_create();
+    luma_event_post(luma_rack_sink(engine::to_handle(rig.manager->rack_manager(first_rack))), event);
+    luma_event_destroy(event);
+    expected << "The rack received an event without values"
+             << "An event without values was dropped: the rack is disabled";
+    QTRY_COMPARE(shown_lines(), expected);
+    rig.project.rack(first_rack)->set_is_enabled(true);
 
     // Each rack has its own switch; another rack shows its own (off) state.
     const QUuid second_rack = rig.add_rack("Other");

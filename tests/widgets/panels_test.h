@@ -14,10 +14,13 @@ private slots:
     void racks_menu_enabling_data();
     void racks_menu_enabling();
     void add_rack_starts_renaming_even_under_a_filter();
+    void rename_edits_the_selected_rack_after_a_deselect();
     void rack_tree_follows_edits_and_undo();
     void paste_nodes_data();
     void paste_nodes();
     void replace_takes_the_place_and_the_children();
+    void added_nodes_follow_the_selection_and_paste_needs_a_copy();
+    void deleting_racks_with_nodes_asks_once();
     void nodes_of_missing_plugins_stay_usable();
     void renaming_a_node_updates_row_and_title();
     void node_panel_holds_widgets_of_the_selected_page_only();

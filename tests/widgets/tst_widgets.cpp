@@ -25,7 +25,10 @@
 #include "widgets/main_window_view_model.h"
 #include "widgets/preferences_window.h"
 #include "widgets/project_save.h"
+#include "widgets/service_indicators.h"
 #include "widgets/update_manager.h"
+#include "luma.h"
+#include <QToolButton>
 #include "support/dialog_answers.h"
 #include "support/log_capture.h"
 #include "support/signal_log.h"
@@ -35,6 +38,7 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileDialog>
 
 #include <map>
 #include <QLineEdit>
@@ -56,6 +60,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <limits>
 
 using namespace luma;
 using test::DialogAnswers;
@@ -174,9 +179,12 @@ private slots:
     void initTestCase() { pluginhost::set_app_paths_for_testing(SHIPPED_DIR, QDir::tempPath()); }
     void window_has_its_menus_and_slots();
     void save_follows_the_linked_file();
+    void save_as_names_a_project_file_and_dialogs_start_beside_it();
     void save_shortcut_of_a_new_project_saves_as();
     void backups_on_first_save_data();
     void backups_on_first_save();
+    void backups_for_any_file_name_data();
+    void backups_for_any_file_name();
     void an_existing_temp_file_is_left_alone();
     void failed_save_keeps_the_file();
     void undo_after_save_marks_modified();
@@ -184,12 +192,16 @@ private slots:
     void prompt_before_quit();
     void closing_the_window_asks_first();
     void autosave_follows_the_preferences();
+    void a_plugin_state_change_is_an_edit();
+    void autosave_interval_fits_a_timer_data();
+    void autosave_interval_fits_a_timer();
     void minimise_to_tray_only_where_there_is_one_data();
     void minimise_to_tray_only_where_there_is_one();
     void app_actions_count_their_servers();
     void selection_is_remembered_per_rack();
     void update_progress_and_results();
     void install_plugin_asks_for_a_manifest();
+    void status_bar_shows_each_service();
     void preferences_window_lists_components();
     void preferences_window_holds_widgets_of_the_shown_page_only();
     void add_node_filter_data();
@@ -348,6 +360,79 @@ void TestWidgets::backups_on_first_save()
     QVERIFY(lines.take().isEmpty());
     QCOMPARE(QDir(shell.dir.path()).entryList({"show.???.luma"}).size(), after.size());
     QCOMPARE(QDir(shell.dir.path()).entryList({"*.temp*"}), QStringList());
+}
+
+void TestWidgets::backups_for_any_file_name_data()
+{
+    QTest::addColumn<QString>("name");
+    // Files beside it that are not its backups, and a name that something else holds.
+    QTest::addColumn<QStringList>("others");
+    QTest::addColumn<QString>("in_the_way");
+    // After four runs that each open and save once: each backup as "number: racks in it".
+    QTest::addColumn<QStringList>("backups");
+    const QStringList plain{"001: 3", "002: 1", "003: 2"};
+    QTest::newRow("brackets") << "Show [Main].luma" << QStringList{"Show M.001.luma", "Show a.002.luma"} << "" << plain;
+    QTest::newRow("asterisk") << "Show *.luma" << QStringList{"Show live.001.luma"} << "" << plain;
+    QTest::newRow("question mark") << "Show ?.luma" << QStringList{"Show 1.001.luma"} << "" << plain;
+    QTest::newRow("leading dot") << ".show.luma" << QStringList{"show.001.luma"} << "" << plain;
+    QTest::newRow("spaces") << "my big show.luma" << QStringList{"my big show.luma.001"} << "" << plain;
+    QTest::newRow("case twin beside it")
+        << "show.luma" << QStringList{"SHOW.luma", "SHOW.001.luma", "SHOW.002.luma", "Show.003.luma", "show.001.LUMA"}
+        << "" << plain;
+    QTest::newRow("a folder holds the first number")
+        << "show.luma" << QStringList{} << "show.001.luma" << QStringList{"002: 3", "003: 1", "004: 2"};
+    QTest::newRow("a dangling link holds the first number")
+        << "show.luma" << QStringList{} << "link:show.001.luma" << QStringList{"002: 3", "003: 1", "004: 2"};
+}
+
+void TestWidgets::backups_for_any_file_name()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, others);
+    QFETCH(QString, in_the_way);
+    QFETCH(QStringList, backups);
+    Shell shell;
+    app::ConfigManager::instance().save_versions = 3;
+    const QDateTime start = QDateTime::currentDateTime().addDays(-1);
+    for (const QString& other : others)
+        write_file(shell.path(other), "not a backup of it", start.addSecs(-60));
+    if (in_the_way.startsWith("link:"))
+        QVERIFY(QFile::link(shell.path("nowhere"), shell.path(in_the_way.mid(5))));
+    else if (!in_the_way.isEmpty())
+        QVERIFY(QDir().mkpath(shell.path(in_the_way)));
+    const QString path = shell.path(name);
+    write_file(path, project::project_document(model::Project()), start);
+    // Four runs, each opening the project, adding a rack and saving once; each a minute later.
+    for (int run = 1; run <= 4; ++run) {
+        shell.set_project(path);
+        shell.add_rack();
+        QVERIFY(shell.model.save_to(path));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadWrite));
+        QVERIFY(saved.setFileTime(start.addSecs(60 * run), QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(rack_names(read_all(path)).size(), 4);
+    QStringList found;
+    for (const QFileInfo& backup : widgets::numbered_backups(path)) {
+        const QString number = backup.fileName().mid(QFileInfo(path).completeBaseName().size() + 1, 3);
+        found << number + ": " + QString::number(rack_names(read_all(backup.filePath())).size());
+    }
+    found.sort();
+    QCOMPARE(found, backups);
+    for (const QString& other : others)
+        QCOMPARE(read_all(shell.path(other)), "not a backup of it");
+    QStringList expected_files = others;
+    expected_files << name;
+    for (const QString& backup : backups)
+        expected_files << QFileInfo(path).completeBaseName() + "." + backup.left(3) + ".luma";
+    if (!in_the_way.isEmpty())
+        expected_files << in_the_way.mid(in_the_way.startsWith("link:") ? 5 : 0);
+    expected_files.sort();
+    QStringList files = QDir(shell.dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                         | QDir::NoDotAndDotDot);
+    files.removeAll("settings.ini");
+    files.sort();
+    QCOMPARE(files, expected_files);
 }
 
 void TestWidgets::an_existing_temp_file_is_left_alone()
@@ -511,6 +596,56 @@ void TestWidgets::autosave_follows_the_preferences()
     QCOMPARE(rack_names(read_all(path)).size(), 2);
 }
 
+void TestWidgets::a_plugin_state_change_is_an_edit()
+{
+    Shell shell;
+    const QString path = shell.path("show.luma");
+    shell.add_rack();
+    QVERIFY(shell.model.save_to(path));
+    shell.set_project(path);
+    QVERIFY(!shell.model.is_project_modified());
+    // What a node reports through luma_node_mark_modified (a Stream Deck key linked).
+    emit shell.manager->node_saved_state_changed(QUuid::createUuid());
+    QVERIFY(shell.model.is_project_modified());
+    QVERIFY(shell.window.isWindowModified());
+    QVERIFY(!shell.commands.can_undo());
+    // So quitting asks, and autosave writes it.
+    DialogAnswers answers;
+    answers.then(DialogAnswers::press(QMessageBox::Cancel));
+    shell.model.quit();
+    QCOMPARE(answers.seen.size(), 1);
+    QCOMPARE(shell.quit_requests, 0);
+    QMetaObject::invokeMethod(const_cast<QTimer*>(&shell.model.autosave_timer()), "timeout");
+    QVERIFY(!shell.model.is_project_modified());
+}
+
+void TestWidgets::autosave_interval_fits_a_timer_data()
+{
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<int>("interval");
+    // The whole minutes that fit in an int of milliseconds.
+    const int longest = 35791 * 60000;
+    QTest::newRow("the longest that fits") << 35791 << longest;
+    QTest::newRow("one more would wrap to negative") << 35792 << longest;
+    QTest::newRow("twice as much would wrap to 12.7 s") << 71583 << longest;
+    QTest::newRow("the largest preference") << std::numeric_limits<int>::max() << longest;
+    QTest::newRow("zero would save on every pass") << 0 << 60000;
+    QTest::newRow("negative") << -5 << 60000;
+}
+
+void TestWidgets::autosave_interval_fits_a_timer()
+{
+    QFETCH(int, minutes);
+    QFETCH(int, interval);
+    Shell shell;
+    const QTimer& timer = shell.model.autosave_timer();
+    app::ConfigManager::instance().set_autosave_minutes(minutes);
+    QCOMPARE(timer.interval(), interval);
+    QVERIFY(timer.isActive());
+    // Armed again with the new interval.
+    QVERIFY2(timer.remainingTime() > interval - 60000, qPrintable(QString::number(timer.remainingTime())));
+}
+
 void TestWidgets::minimise_to_tray_only_where_there_is_one_data()
 {
     QTest::addColumn<bool>("tray");
@@ -610,6 +745,34 @@ void TestWidgets::selection_is_remembered_per_rack()
     QCOMPARE(shell.model.selected_node(), QUuid());
 }
 
+void TestWidgets::save_as_names_a_project_file_and_dialogs_start_beside_it()
+{
+    Shell shell;
+    QStringList folders;
+    const auto note_folder = [&folders](const DialogAnswers::Answer& then) {
+        return [&folders, then](QWidget* dialog) {
+            folders << qobject_cast<QFileDialog*>(dialog)->directory().absolutePath();
+            then(dialog);
+        };
+    };
+    // A new project starts in the user's home, not wherever the program was started.
+    DialogAnswers answers;
+    answers.then(note_folder(DialogAnswers::choose_file(shell.path("show"))));
+    QVERIFY(shell.model.save_as());
+    QCOMPARE(shell.model.linked_project_file(), shell.path("show.luma"));
+    QVERIFY(QFile::exists(shell.path("show.luma")));
+    QVERIFY(!QFile::exists(shell.path("show")));
+    // A typed suffix stays; Open and Save As now start in the project's folder.
+    answers.then(note_folder(DialogAnswers::choose_file(shell.path("other.xml"))));
+    QVERIFY(shell.model.save_as());
+    QCOMPARE(shell.model.linked_project_file(), shell.path("other.xml"));
+    answers.then(note_folder(DialogAnswers::reject()));
+    shell.model.open_project();
+    QCOMPARE(folders, QStringList({QDir::homePath(), QDir(shell.dir.path()).absolutePath(),
+                                   QDir(shell.dir.path()).absolutePath()}));
+    QCOMPARE(answers.unused(), size_t(0));
+}
+
 void TestWidgets::update_progress_and_results()
 {
     Shell shell;
@@ -659,6 +822,58 @@ void TestWidgets::install_plugin_asks_for_a_manifest()
     shell.menu_entry("&Install Plugin...")->trigger();
     QCOMPARE(answers.seen, QStringList({"Install Plugin", "Install Plugin"}));
     QCOMPARE(errored.count(), 1); // nothing installs plugins yet
+}
+
+void TestWidgets::status_bar_shows_each_service()
+{
+    Shell shell;
+    auto* row = shell.window.statusBar()->findChild<widgets::ServiceIndicators*>();
+    QVERIFY(row);
+    const auto shown = [row] {
+        QStringList texts;
+        for (const QToolButton* indicator : row->findChildren<QToolButton*>()) {
+            if (!indicator->isHidden())
+                texts << indicator->text() + " | " + indicator->toolTip();
+        }
+        return texts;
+    };
+    QVERIFY(shown().isEmpty());
+    auto record = std::make_unique<pluginhost::Plugin>("io.example.services", QDir::tempPath());
+    engine::PluginInfo info;
+    info.id = "io.example.services";
+    info.name = "Services";
+    record->accept(info, {});
+    luma_plugin* plugin = pluginhost::to_handle(record.get());
+    shell.plugins.add(std::move(record));
+
+    // One indicator per service, following each report; the reason is the tooltip.
+    luma_plugin_set_service_state(plugin, "chat", "Chat", LUMA_SERVICE_NOT_SET_UP, "No account is linked.");
+    luma_plugin_set_service_state(plugin, "obs", "OBS", LUMA_SERVICE_CONNECTING, nullptr);
+    QCOMPARE(shown(), QStringList({"Chat: not set up | No account is linked.",
+                                   "OBS: connecting | Click to open its preferences"}));
+    luma_plugin_set_service_state(plugin, "obs", "OBS", LUMA_SERVICE_FAILED,
+                                  "Cannot reach OBS at 127.0.0.1:4455 (connection refused).");
+    luma_plugin_set_service_state(plugin, "chat", "Chat", LUMA_SERVICE_CONNECTED, nullptr);
+    QCOMPARE(shown(), QStringList({"Chat: connected | Click to open its preferences",
+                                   "OBS: failed | Cannot reach OBS at 127.0.0.1:4455 (connection refused)."}));
+    luma_plugin_set_service_state(plugin, "chat", "Chat", 99, "odd");
+    QCOMPARE(shown().value(0), "Chat: failed | odd");
+    luma_plugin_set_service_state(plugin, "chat", "Chat", LUMA_SERVICE_HIDDEN, nullptr);
+    QCOMPARE(shown().size(), 1);
+
+    // A click opens the preferences on that plugin's page.
+    DialogAnswers answers;
+    answers.then(DialogAnswers::reject());
+    QTest::mouseClick(row->findChild<QToolButton*>(), Qt::LeftButton);
+    QTRY_COMPARE(answers.seen, QStringList({"Preferences"}));
+    QCOMPARE(shell.settings.value("PreferencesWindow/OpenPanel").toString(), "io.example.services");
+
+    // A plugin that goes takes its indicators along.
+    auto going = std::make_unique<pluginhost::Plugin>("io.example.going", QDir::tempPath());
+    luma_plugin_set_service_state(pluginhost::to_handle(going.get()), "feed", "Feed", LUMA_SERVICE_CONNECTED, nullptr);
+    QCOMPARE(shown().size(), 2);
+    going.reset();
+    QCOMPARE(shown(), QStringList({"OBS: failed | Cannot reach OBS at 127.0.0.1:4455 (connection refused)."}));
 }
 
 namespace {
@@ -812,8 +1027,17 @@ struct Kinds {
         add(first, "io.first.alpha", "alpha sort", "Flow");
         registry.commit(first);
         luma_load second = registry.start_load(test_plugin("io.second"));
+        // The plugin's texts: a description only under the ".Description" twin of a ".Name"
+        // key.
+        second.find_text = [](const QByteArray& key) -> const char* {
+            if (key == "WaitNode.Description")
+                return "Waits until a key is pressed.";
+            return key == "Scene.Title.Description" ? "never asked for" : nullptr;
+        };
         add(second, "io.second.wait", "Wait for key", "TIMING");
+        luma_register_node_name_key(&second, "io.second.wait", "WaitNode.Name");
         add(second, "io.second.scene", "Go to scene", "Actions");
+        luma_register_node_name_key(&second, "io.second.scene", "Scene.Title");
         registry.commit(second);
     }
     static engine::PluginInfo test_plugin(const char* id)
@@ -876,6 +1100,7 @@ void TestWidgets::add_node_filter()
 
 void TestWidgets::add_node_widget_by_keys_and_mouse()
 {
+    const auto texts = pluginhost::make_host_plugin({}, {});
     Kinds kinds;
     widgets::AddNodeWidget widget(kinds.registry);
     QAbstractItemModelTester tester(widget.list().model());
@@ -889,10 +1114,23 @@ void TestWidgets::add_node_widget_by_keys_and_mouse()
     QCOMPARE(chosen.count(), 1);
     QCOMPARE(chosen.last().first().toString(), "io.second.wait");
     QCOMPARE(highlighted.last().first().toString(), "io.second.wait");
+    // The highlighted kind says what it does, below the list and as its row's tooltip.
+    auto* description = widget.findChild<QLabel*>("KindDescription");
+    QCOMPARE(description->text(), "Waits until a key is pressed.");
+    QCOMPARE(widget.list().currentIndex().data(Qt::ToolTipRole).toString(), "Waits until a key is pressed.");
+    // An empty result says so; the search line tells what it is for.
+    QCOMPARE(widget.search().placeholderText(), "Search node kinds");
+    auto* no_matches = widget.findChild<QLabel*>("NoMatches");
+    QVERIFY(no_matches->isHidden());
+    QTest::keyClicks(&widget.search(), "zzz");
+    QVERIFY(!no_matches->isHidden());
+    QCOMPARE(no_matches->text(), "No matches");
     // Down from the search line moves through the kinds, over the headers.
     widget.search().clear();
+    QVERIFY(no_matches->isHidden());
     QTest::keyClick(&widget.search(), Qt::Key_Down);
     QCOMPARE(highlighted.last().first().toString(), "io.first.alpha");
+    QCOMPARE(description->text(), ""); // a kind without a description
     QTest::keyClick(&widget.search(), Qt::Key_Enter);
     QCOMPARE(chosen.last().first().toString(), "io.first.alpha");
     // A header row cannot be chosen; a kind row is chosen by a click.
@@ -908,6 +1146,7 @@ void TestWidgets::add_node_widget_by_keys_and_mouse()
 
 void TestWidgets::searchable_combo_box_filters_and_chooses()
 {
+    const auto texts = pluginhost::make_host_plugin({}, {});
     widgets::SearchableComboBox box;
     box.set_items({"Apple", "Banana", "Cherry", "Blueberry"});
     box.show();

@@ -27,8 +27,18 @@ const char* error_text(IrcError error)
     case IrcError::EmptyPrefix: return "(error: empty prefix declaration)";
     case IrcError::MalformedCommand: return "(error: malformed command)";
     case IrcError::TooManySpacesInMiddleParams: return "(error: too many spaces in middle params)";
+    case IrcError::NulInMessage: return "(error: NUL in message)";
     }
     return "(error)";
+}
+
+QByteArray line_safe(QByteArrayView text)
+{
+    QByteArray safe = text.toByteArray();
+    for (char& c : safe)
+        if (c == '\r' || c == '\n' || c == '\0')
+            c = ' ';
+    return safe;
 }
 
 IrcMessage::IrcMessage(QByteArrayView command) : bytes_(command.toByteArray()), command_{0, command.size()} {}
@@ -122,14 +132,15 @@ QByteArray IrcMessage::serialise() const
         line.append(':').append(view(prefix_)).append(' ');
     line.append(command());
     for (const Span& span : params_) {
-        const QByteArrayView param = view(span);
+        // Made safe first: a line break that became a space makes the parameter a trailing one.
+        const QByteArray param = line_safe(view(span));
         if (param.isEmpty() || param.contains(' ') || param.startsWith(':')) {
             line.append(" :").append(param);
             break;
         }
         line.append(' ').append(param);
     }
-    return line;
+    return line_safe(line);
 }
 
 } // namespace twitch

@@ -29,10 +29,15 @@ enum class IrcError : unsigned char {
     EmptyPrefix,
     MalformedCommand,
     TooManySpacesInMiddleParams,
+    NulInMessage,
 };
 
 // The text logged for error, "(error: …)".
 const char* error_text(IrcError error);
+
+// text with every CR, LF and NUL made a space: what may stand inside one IRC line, so that a
+// text from outside (a chat-say message, a login) can never end the line or start another.
+QByteArray line_safe(QByteArrayView text);
 
 class IrcMessage;
 using IrcParseResult = std::variant<IrcMessage, IrcError>;
@@ -47,7 +52,7 @@ public:
     explicit IrcMessage(QByteArrayView command);
     void add_param(QByteArrayView param);
 
-    // Parses one line given without its CR LF. The command's letters become upper case; a tag
+    // Parses one line given without its CR LF; CR, LF or NUL in it is an error. The command's letters become upper case; a tag
     // with an empty key is left out; when a key comes twice, the later value counts.
     static IrcParseResult parse(QByteArrayView line);
 
@@ -60,8 +65,9 @@ public:
     // Empty when index is out of range.
     QByteArrayView param(qsizetype index) const;
 
-    // The line without CR LF. Only the last parameter may be empty, hold a space or begin with
-    // ":"; an earlier one that does is written as the trailing one and ends the line.
+    // The line without CR LF; CR, LF and NUL in any field become spaces. Only the last
+    // parameter may be empty, hold a space or begin with ":"; an earlier one that does is
+    // written as the trailing one and ends the line.
     QByteArray serialise() const;
 
 private:

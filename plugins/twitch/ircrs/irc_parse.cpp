@@ -127,6 +127,8 @@ IrcParseResult IrcMessage::parse(QByteArrayView line)
 {
     if (has_newline(line))
         return IrcError::NewlinesInMessage;
+    if (std::memchr(line.data(), '\0', size_t(line.size())))
+        return IrcError::NulInMessage;
     IrcMessage message;
     message.bytes_ = line.toByteArray();
     message.command_ = {};

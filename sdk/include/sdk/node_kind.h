@@ -66,6 +66,8 @@ protected:
     void fire(const QList<std::pair<const char*, QByteArray>>& keys) const;
     void refresh_name() const { luma_node_invalidate_name(node_); }
     void refresh_page() const { luma_node_invalidate_properties(node_); }
+    // What save() writes changed outside the page: the project has unsaved changes.
+    void mark_modified() const { luma_node_mark_modified(node_); }
 
 private:
     luma_node* node_;

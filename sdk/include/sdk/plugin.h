@@ -65,4 +65,9 @@ const char* tr(const char* key);
 // end with luma_tr_end or luma_tr_end_str.
 luma_tr* tr_arg(const char* key);
 
+// Shows the state of one of the plugin's outside services in the status bar (a
+// LUMA_SERVICE_* value; see luma.h): service is the plugin's id for it, name_key the
+// translation key of its name, reason why it is not connected (empty: none).
+void report_service(const char* service, const char* name_key, int state, const QByteArray& reason = {});
+
 } // namespace luma::sdk
