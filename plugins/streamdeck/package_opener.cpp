@@ -7,7 +7,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QUrl>
 
 namespace streamdeck {
@@ -58,12 +57,10 @@ void open_package(const QString& file)
     luma_tr* text = luma::sdk::tr_arg("Preferences.PackageNotOpened.%1");
     luma_tr_str(text, file.toUtf8().constData());
     char* message = luma_tr_end(text);
-    // Not modal, as the page's other boxes: a button press must not run a nested event loop.
-    auto* box = new QMessageBox(QMessageBox::Information, luma::sdk::tr("Preferences.InstallPlugin"),
-                                QString::fromUtf8(message), QMessageBox::Ok);
+    // Not waiting: the page's button runs inside a callback of the host.
+    luma_plugin_show_message(luma::sdk::handle(), LUMA_MESSAGE_INFO,
+                             luma::sdk::tr("Preferences.InstallPlugin"), message);
     luma_string_destroy(message);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->show();
 }
 
 } // namespace streamdeck
