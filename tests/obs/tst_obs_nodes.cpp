@@ -50,6 +50,16 @@ bool obs_loaded(const NodeRig& rig, const QString& node)
     return NodeRig::wait_for([&] { return test::picker_items(rig, node).contains("Scene B"); });
 }
 
+// Waits until OBS has been asked for both scenes' items and the client has had time to read
+// the answers: the server sees the requests before the client holds the items.
+bool scene_items_loaded(const ObsServer& server)
+{
+    if (!NodeRig::wait_for([&] { return server.request_types().count("GetSceneItemList") == 2; }))
+        return false;
+    QTest::qWait(200);
+    return true;
+}
+
 quint16 free_port()
 {
     QTcpServer probe;
@@ -138,7 +148,7 @@ void TestObsNodes::actions_send_their_requests()
                  {"Probe", {{"p", kind + "gotoscene"}}}},
                 test::obs_plugin(server.url()));
     QVERIFY(obs_loaded(rig, "p"));
-    QVERIFY(NodeRig::wait_for([&] { return server.request_types().count("GetSceneItemList") == 2; }));
+    QVERIFY(scene_items_loaded(server));
     const qsizetype before = server.requests.size();
 
     rig.post("R", "1", {{"n", "B"}, {"input", "Mic"}});
@@ -157,8 +167,7 @@ void TestObsNodes::actions_of_one_event_go_out_as_one_batch()
                  {"R3", {{"rec", kind + "startrecording"}}}},
                 test::obs_plugin(server.url()));
     QVERIFY(obs_loaded(rig, "go"));
-    QVERIFY(NodeRig::wait_for([&] { return server.request_types().count("GetSceneItemList") == 2; }));
-    QTest::qWait(50);
+    QVERIFY(scene_items_loaded(server));
     server.messages.clear();
 
     // Three racks act on one pass of the event loop (a hotkey that starts them all).
@@ -217,7 +226,7 @@ void TestObsNodes::project_saved_while_obs_is_away_resolves_when_it_connects()
     QVERIFY(!rig.labels("go").contains("Connecting to OBS…"));
     QVERIFY(!rig.labels("go").contains(unreachable));
     QVERIFY(NodeRig::wait_for([&] { return test::obs_preference_labels(rig).value(0) == "Connected to OBS."; }));
-    QVERIFY(NodeRig::wait_for([&] { return server.request_types().count("GetSceneItemList") == 2; }));
+    QVERIFY(scene_items_loaded(server));
     rig.post("R", "1");
     QVERIFY(NodeRig::wait_for([&] { return server.request_types().contains("SetSceneItemEnabled"); }));
     QCOMPARE(server.program_scene, QString("Scene B"));
