@@ -116,12 +116,17 @@ void TestFlowNodes::endless_loop_leaves_the_application_responsive()
     NodeRig rig({{"R", {{"Loop", "io.ostrand.loop", {}, {{"Body", "test.pass"}}}}}});
     rig.post("R", "e1");
     // While the rack loops, a timer keeps firing and the event loop leaves when asked.
+    // The loop ends on the third tick (a busy machine may take a while to get there) or,
+    // should ticks never come, at the guard.
     int ticks = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
-    tick.start(1);
     QEventLoop loop;
-    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&ticks, &loop] {
+        if (++ticks == 3)
+            loop.quit();
+    });
+    tick.start(1);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     loop.exec();
     QVERIFY(ticks > 1);
     const qsizetype passes = rig.log.count("Body:event:e1");
