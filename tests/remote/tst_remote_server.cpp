@@ -80,7 +80,7 @@ struct Program {
         pluginhost::set_app_paths_for_testing(SHIPPED_DIR, data.path());
         app::setup_logging(data.filePath("logs"));
         pluginhost::EntryPoints own;
-        own.preferences = app::app_preference_callbacks(locales);
+        own.preferences = app::app_preference_callbacks(locales, &plugins, QLocale(QLocale::English, QLocale::UnitedStates));
         own.load = nodes::load_builtin_nodes;
         plugins.add(pluginhost::make_host_plugin(own, {}));
         engine::PluginPreferences& preferences = this->preferences();
