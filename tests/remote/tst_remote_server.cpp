@@ -353,9 +353,10 @@ void TestRemoteServer::fire_rack_reaches_the_node_with_its_values()
     const QJsonObject response = last_response(seen);
     QVERIFY2(response.value("ok").toBool(), qPrintable(dump(seen)));
     QCOMPARE(response.value("data").toObject().value("rack"), id_text(show_id));
-    // Received by the rack's first node, as through a forward-to-rack node.
+    // Received by the rack's first node, as through a forward-to-rack node; its comparison
+    // does not hold, so the history says it passed nothing on.
     const QString received = QStringLiteral("%1 %2 {live: true, n: 3, ratio: 0.5, who: tester}")
-                                 .arg(int(engine::EventHistory::Hop::received))
+                                 .arg(int(engine::EventHistory::Hop::passed_nothing_on))
                                  .arg(id_text(compare_id));
     QTRY_VERIFY2(history(program.show()).contains(received), qPrintable(history(program.show()).join('\n')));
 }
@@ -689,7 +690,7 @@ void TestRemoteServer::fire_from_the_command_line()
     QCOMPARE(fire.exitCode(), exit_code);
     if (exit_code == 0 && arguments.size() > 1) {
         const QString received = QStringLiteral("%1 %2 {n: 2, who: shell}")
-                                     .arg(int(engine::EventHistory::Hop::received))
+                                     .arg(int(engine::EventHistory::Hop::passed_nothing_on))
                                      .arg(id_text(compare_id));
         QTRY_VERIFY2(history(program.show()).contains(received), qPrintable(history(program.show()).join('\n')));
     }

@@ -436,19 +436,26 @@ private slots:
         QPushButton* install = install_button(rig);
         QVERIFY(install);
         LogCapture log;
+        // The host shows the box; the plugin only says what it holds.
+        QList<pluginhost::PluginMessage> messages;
+        pluginhost::set_message_presenter([&messages](const pluginhost::PluginMessage& message) {
+            messages << message;
+            return 0u;
+        });
+        const auto unset = qScopeGuard([] { pluginhost::set_message_presenter({}); });
         QTest::mouseClick(install, Qt::LeftButton);
-        QMessageBox* box = nullptr;
-        QVERIFY(NodeRig::wait_for([&] { return (box = shown_message_box()) != nullptr; }));
+        QVERIFY(NodeRig::wait_for([&] { return !messages.isEmpty(); }));
         QCOMPARE(opened, QStringList(package_path()));
         QCOMPARE(shown, QStringList(package_path()));
         QCOMPARE(bridge_lines(log.lines), QStringList("Stream deck could not open " + package_path() + " with the desktop's handler"));
-        QCOMPARE(box->icon(), QMessageBox::Information);
-        QCOMPARE(box->text(), "No program on this computer opens the Stream Deck plugin package, so its "
-                              "folder is shown instead. To install the plugin, open the package with the "
-                              "Stream Deck software: double-click " + package_path() + " on the computer "
-                              "that runs Stream Deck (copy it there first if that is another computer).");
-        QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        QVERIFY(NodeRig::wait_for([] { return !shown_message_box(); }));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].level, LUMA_MESSAGE_INFO);
+        QCOMPARE(messages[0].title, "Install the Stream Deck plugin");
+        QCOMPARE(messages[0].text, "No program on this computer opens the Stream Deck plugin package, so its "
+                                   "folder is shown instead. To install the plugin, open the package with the "
+                                   "Stream Deck software: double-click " + package_path() + " on the computer "
+                                   "that runs Stream Deck (copy it there first if that is another computer).");
+        QVERIFY(!messages[0].wait);
     }
 
     void listens_on_loopback_only()
