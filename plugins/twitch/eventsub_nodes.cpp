@@ -174,10 +174,16 @@ private:
     static constexpr char title_key[] = "reward title";
     static constexpr char choice_key[] = "reward";
 
-    // The select stores a number: one that stays the same for a reward id across runs.
+    // The select stores a number: one that stays the same for a reward id across runs and
+    // Qt versions (FNV-1a), never 0, which is "any reward".
     static int32_t value_of(const QByteArray& id)
     {
-        return id.isEmpty() ? 0 : int32_t(qHash(id, 0) & 0x7fffffff) | 1;
+        if (id.isEmpty())
+            return 0;
+        quint32 hash = 2166136261u;
+        for (const char c : id)
+            hash = (hash ^ quint8(c)) * 16777619u;
+        return int32_t(hash & 0x7fffffff) | 1;
     }
 
     QByteArray id_;

@@ -62,6 +62,8 @@ void EventSubClient::Impl::create(const QByteArray& type)
             return;
         made.id = first_data(body).value(QLatin1String("id")).toString().toUtf8();
         qInfo("Twitch EventSub: subscribed to %s", type.constData());
+        // A type revoked or refused before works again (a new link, say).
+        set_trouble(made, {});
         if (made.users == 0)
             remove(made);
     });

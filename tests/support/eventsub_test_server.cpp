@@ -77,6 +77,11 @@ void EventSubTestServer::on_connection()
         const QUrlQuery query(socket->requestUrl());
         // A reconnect URL's connection takes over the old session's subscriptions.
         const QByteArray takes_over = query.queryItemValue("reconnect").toUtf8();
+        if (!takes_over.isEmpty() && refuse_reconnect) {
+            connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+            socket->close(QWebSocketProtocol::CloseCode(4007), QStringLiteral("invalid reconnect"));
+            continue;
+        }
         Session opened{socket, "session-" + QByteArray::number(++next_id_), {}, new QTimer};
         for (Subscription& subscription : subscriptions)
             if (!takes_over.isEmpty() && subscription.session == takes_over)

@@ -49,6 +49,8 @@ public:
     int keepalive_seconds = 10;
     // No keep-alive messages (a server gone quiet).
     bool silent = false;
+    // A reconnect URL's connection is closed with 4007 (invalid reconnect), unwelcomed.
+    bool refuse_reconnect = false;
 
     QList<Subscription> subscriptions;
     QStringList deleted; // ids

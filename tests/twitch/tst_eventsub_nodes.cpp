@@ -308,6 +308,23 @@ private slots:
         QCOMPARE(events.subscriptions.size(), 1);
     }
 
+    // A reconnect URL that fails (4007) leads to a fresh connection to the main URL.
+    void failed_reconnect_starts_afresh()
+    {
+        Events services;
+        const auto rig = services.rig({{"f", kind + "onfollow", {}, {{"got", "test.pass"}}}}, {follow_type});
+        QVERIFY(rig);
+        services.events.refuse_reconnect = true;
+        luma::test::LogCapture log;
+        services.events.ask_to_reconnect();
+        QVERIFY(services.subscribed_again(2, 1));
+        QVERIFY2(log.lines.contains("Twitch EventSub: the reconnect socket closed (4007 invalid reconnect), "
+                                    "connecting afresh"),
+                 qPrintable(log.lines.join('\n')));
+        QVERIFY(services.events.notify(follow_type, follower("after")));
+        QVERIFY(NodeRig::wait_for([&] { return rig->log.size() == 1; }));
+    }
+
     void repeated_and_stale_messages_are_dropped()
     {
         Events services;
@@ -324,7 +341,8 @@ private slots:
         QCOMPARE(logins(*rig), (QStringList{"twitch login=first", "twitch login=last"}));
     }
 
-    // A revocation is logged and shown on the node's page and the Twitch page.
+    // A revocation is logged and shown on the node's page and the Twitch page, until a new
+    // session subscribes again.
     void revocation_is_shown()
     {
         Events services;
@@ -339,6 +357,12 @@ private slots:
                     .contains("Twitch ended the events of channel.follow: authorization_revoked"));
         QCOMPARE(log.lines.filter("revoked"),
                  QStringList{"Twitch EventSub: Twitch revoked the subscription to channel.follow: authorization_revoked"});
+        // The next session subscribes again; once Twitch accepts, the line goes.
+        services.events.close_sessions(4000);
+        QVERIFY(services.subscribed_again(1, 1));
+        QVERIFY(NodeRig::wait_for([&] {
+            return !rig->labels("f").contains("Twitch does not send these events: authorization_revoked");
+        }));
     }
 
     void close_codes_data()
