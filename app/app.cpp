@@ -1,13 +1,14 @@
 #include "app.h"
 
+#include "session_end.h"
+
 #include "base/config_manager.h"
 #include "base/logging.h"
+#include "base/project_save.h"
 #include "base/quit_signals.h"
 #include "base/remote_preferences.h"
 #include "base/session.h"
-#include "session_end.h"
 #include "base/startup_marker.h"
-
 #include "engine/command_manager.h"
 #include "engine/project_manager.h"
 #include "model/project.h"
@@ -19,7 +20,6 @@
 #include "widgets/main_window.h"
 #include "widgets/main_window_view_model.h"
 #include "widgets/plugin_message_box.h"
-#include "base/project_save.h"
 #include "widgets/texts.h"
 
 #include <QApplication>

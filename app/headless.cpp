@@ -38,13 +38,14 @@ void print_line(QtMsgType type, const QMessageLogContext& context, const QString
     std::fflush(stdout);
 }
 
-const char* reason(const base::LoadedProject& loaded)
+// Why a project did not open, for the log.
+QString reason(const base::LoadedProject& loaded)
 {
     switch (loaded.result) {
-    case base::LoadedProject::cannot_open: return "cannot be read";
-    case project::read_too_old: return "is of a format too old";
-    case project::read_too_new: return "is of a newer format";
-    default: return "is not a valid project";
+    case base::LoadedProject::cannot_open: return QStringLiteral("cannot be read: ") + loaded.error;
+    case project::read_too_old: return QStringLiteral("is of a format too old");
+    case project::read_too_new: return QStringLiteral("is of a newer format");
+    default: return QStringLiteral("is not a valid project");
     }
 }
 
@@ -53,6 +54,7 @@ const char* reason(const base::LoadedProject& loaded)
 void start_remote(remote::Server& server, const pluginhost::PluginList& plugins)
 {
     const base::ConfigManager& config = base::ConfigManager::instance();
+    // The program's own plugin comes first; its preferences hold the password.
     const QString password_file = plugins.plugins().front()->preferences->path();
     QObject::connect(&server, &remote::Server::state_changed, &server, [&server, password_file] {
         if (server.is_listening())
@@ -89,7 +91,7 @@ bool open_first_project(base::Session& session, const QString& given, QSettings&
                          qUtf8Printable(kept));
             return true;
         }
-        qWarning("Can't open %s: the file %s", qUtf8Printable(path), reason(loaded));
+        qWarning("Can't open %s: the file %s", qUtf8Printable(path), qUtf8Printable(reason(loaded)));
         if (!given.isEmpty())
             return false;
     }

@@ -4,12 +4,12 @@
 #include "rack_panel_view_model.h"
 #include "racks_panel_view_model.h"
 
-#include "base/project_save.h"
 #include "texts.h"
 #include "update_manager.h"
 
 #include "base/config_manager.h"
 #include "base/logging.h"
+#include "base/project_save.h"
 #include "engine/command_manager.h"
 #include "engine/project_manager.h"
 #include "model/project.h"

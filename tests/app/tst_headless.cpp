@@ -75,7 +75,7 @@ QString read_file(const QString& path)
 // The program over a data folder of its own, its preferences and the project above written
 // first; busy holds the port the Stream Deck plugin is told to use.
 struct Program {
-    Program(bool headless, const QTcpServer& busy)
+    Program(bool headless, const QTcpServer& busy, const QStringList& project = {})
     {
         const QString data = home.filePath("share/Lumawell");
         write_file(data + "/plugins/io.ostrand.lumawell/prefs.xml",
@@ -99,7 +99,7 @@ struct Program {
             environment.insert("QT_QPA_PLATFORM", "offscreen");
         process.setProcessEnvironment(environment);
         process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(LUMAWELL, headless ? QStringList{"--headless"} : QStringList{});
+        process.start(LUMAWELL, headless ? QStringList{"--headless"} + project : QStringList{});
     }
 
     ~Program()
@@ -166,6 +166,7 @@ private slots:
     void runs_the_racks_as_the_window_does_data();
     void runs_the_racks_as_the_window_does();
     void unsaved_remote_edits_go_to_the_recovery_file();
+    void a_named_project_that_does_not_open_ends_the_run();
 };
 
 void TestHeadless::runs_the_racks_as_the_window_does_data()
@@ -231,6 +232,23 @@ void TestHeadless::unsaved_remote_edits_go_to_the_recovery_file()
     QVERIFY(program.output().contains("Kept the unsaved changes in " + program.home.filePath("show.recovered.luma")));
     // The project's own file is untouched.
     QVERIFY(read_file(program.project_path()).contains("hello {who}"));
+}
+
+void TestHeadless::a_named_project_that_does_not_open_ends_the_run()
+{
+    QTcpServer busy;
+    QVERIFY(busy.listen(QHostAddress::LocalHost, 0));
+    QTemporaryDir elsewhere;
+    const QString missing = elsewhere.filePath("missing.luma");
+    Program program(true, busy, {missing});
+    QVERIFY(program.process.waitForStarted(30000));
+    QVERIFY(program.process.waitForFinished(120000));
+    QCOMPARE(program.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.process.exitCode(), 1);
+    const QString said = program.output();
+    QVERIFY2(said.contains("Can't open " + missing + ": the file cannot be read: "), qPrintable(said));
+    // Not the last project instead: the user named another one.
+    QVERIFY2(!said.contains("Opened "), qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)
