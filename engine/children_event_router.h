@@ -12,6 +12,7 @@
 
 #include "event.h"
 #include "event_history.h"
+#include "node_managers.h"
 
 #include <QHash>
 #include <QObject>
@@ -25,9 +26,6 @@ class Children;
 }
 
 namespace luma::engine {
-
-class NodeManager;
-using NodeManagers = QHash<QUuid, NodeManager*>;
 
 // What every router of one rack shares.
 struct RackRouting {

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-namespace luma::app {
+namespace luma::base {
 
 namespace {
 
@@ -180,4 +180,4 @@ engine::PreferenceCallbacks app_preference_callbacks(const locale::LocaleList& l
     return {build, migrate_load, migrate_save, confirm};
 }
 
-} // namespace luma::app
+} // namespace luma::base

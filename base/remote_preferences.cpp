@@ -15,7 +15,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-namespace luma::app {
+namespace luma::base {
 
 namespace {
 
@@ -131,4 +131,4 @@ void show_remote_state(const remote::Server& server)
     own_preferences().surface().invalidate();
 }
 
-} // namespace luma::app
+} // namespace luma::base

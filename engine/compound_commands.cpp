@@ -1,22 +1,16 @@
-#include "panel_commands.h"
+#include "compound_commands.h"
 
-#include "engine/model_commands.h"
-#include "model/id_mapper.h"
+#include "model_commands.h"
+
 #include "model/project.h"
-#include "project/project_file.h"
 
 #include <QHash>
-#include <QSet>
 
 #include <algorithm>
 
-namespace luma::widgets {
+namespace luma::engine {
 
 namespace {
-
-using engine::Command;
-using engine::KeptNodes;
-using engine::NodeSlot;
 
 const model::Children* list_of(const model::Project& project, const QUuid& rack,
                                const QUuid& parent)
@@ -33,18 +27,7 @@ const model::Children* list_of(const model::Project& project, const QUuid& rack,
 KeptNodes take_subtree(model::Project& source, const QUuid& top, const NodeSlot& slot)
 {
     KeptNodes kept{slot, {}};
-    std::vector<QUuid> ids{top};
-    QSet<QUuid> seen{top};
-    for (size_t i = 0; i < ids.size(); ++i) {
-        const model::Node* node = source.node(ids[i]);
-        for (const QUuid& child : node ? node->children().ids() : QList<QUuid>()) {
-            if (!seen.contains(child)) {
-                seen.insert(child);
-                ids.push_back(child);
-            }
-        }
-    }
-    for (const QUuid& id : ids) {
+    for (const QUuid& id : subtree_ids(source, top)) {
         if (std::unique_ptr<model::Node> node = source.take_node(id))
             kept.nodes.emplace_back(id, std::move(node));
     }
@@ -82,13 +65,9 @@ bool is_inside(const model::Project& project, const QUuid& rack, const QUuid& no
 
 } // namespace
 
-std::unique_ptr<Command> paste_racks_command(model::Project& project, const QByteArray& document,
+std::unique_ptr<Command> paste_racks_command(model::Project& project, model::Project& read,
                                              size_t index)
 {
-    model::Project read;
-    model::IdMapper mapper(&project);
-    if (project::read_rack_list(document, read, mapper) != project::read_ok)
-        return nullptr;
     std::vector<engine::KeptRack> racks;
     std::vector<KeptNodes> nodes;
     const QList<QUuid> ids = read.profile().rack_ids();
@@ -115,12 +94,9 @@ std::unique_ptr<Command> paste_racks_command(model::Project& project, const QByt
 
 std::unique_ptr<Command> paste_nodes_command(model::Project& project, const QUuid& rack,
                                              const QUuid& parent, size_t index,
-                                             const QByteArray& document)
+                                             model::Project& read, const QList<QUuid>& top)
 {
-    model::Project read;
-    model::IdMapper mapper(&project);
-    QList<QUuid> top;
-    if (project::read_node_list(document, read, mapper, top) != project::read_ok || top.isEmpty())
+    if (top.isEmpty())
         return nullptr;
     std::vector<KeptNodes> nodes;
     for (const QUuid& id : top)
@@ -231,4 +207,4 @@ std::unique_ptr<Command> replace_node_command(model::Project& project, const QUu
     return composite(std::move(steps));
 }
 
-} // namespace luma::widgets
+} // namespace luma::engine

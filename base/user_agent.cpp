@@ -2,7 +2,7 @@
 
 #include <QSysInfo>
 
-namespace luma::app {
+namespace luma::base {
 
 const QByteArray& user_agent()
 {
@@ -22,4 +22,4 @@ QNetworkRequest prepare_request(const QUrl& url)
     return request;
 }
 
-} // namespace luma::app
+} // namespace luma::base

@@ -9,7 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace luma::app {
+namespace luma::base {
 
 namespace {
 
@@ -58,4 +58,4 @@ void TerminationSignals::on_byte()
         QCoreApplication::exit(0);
 }
 
-} // namespace luma::app
+} // namespace luma::base

@@ -10,7 +10,7 @@
 
 #include <QObject>
 
-namespace luma::app {
+namespace luma::base {
 
 class ConfigManager : public QObject {
     Q_OBJECT
@@ -42,4 +42,4 @@ private:
     remote::Settings remote_;
 };
 
-} // namespace luma::app
+} // namespace luma::base

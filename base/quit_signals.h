@@ -6,7 +6,7 @@
 
 #include <QObject>
 
-namespace luma::app {
+namespace luma::base {
 
 class TerminationSignals : public QObject {
     Q_OBJECT
@@ -23,4 +23,4 @@ private:
     void on_byte();
 };
 
-} // namespace luma::app
+} // namespace luma::base

@@ -12,7 +12,7 @@ namespace luma::remote {
 class Server;
 }
 
-namespace luma::app {
+namespace luma::base {
 
 void build_remote_preferences(luma_ui* ui);
 // Reads the stored values into the ConfigManager's remote settings.
@@ -20,4 +20,4 @@ void confirm_remote_preferences(luma_store* store);
 // Shows what server does now on the page (rebuilt for it).
 void show_remote_state(const remote::Server& server);
 
-} // namespace luma::app
+} // namespace luma::base

@@ -11,7 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace luma::widgets {
+namespace luma::base {
 
 namespace {
 
@@ -155,4 +155,17 @@ QString save_project_file(const QString& path, const QByteArray& document, int s
     return {};
 }
 
-} // namespace luma::widgets
+bool write_recovery_file(const QString& path, const QByteArray& document)
+{
+    const QString recovery = recovery_file_for(path);
+    const QString error = save_project_file(recovery, document, 1, false);
+    if (error.isNull()) {
+        qInfo("Kept the unsaved changes in %s", qUtf8Printable(recovery));
+        return true;
+    }
+    qWarning("Failed to keep the unsaved changes in %s: %s", qUtf8Printable(recovery),
+             qUtf8Printable(error));
+    return false;
+}
+
+} // namespace luma::base

@@ -2,7 +2,7 @@
 
 #include "pluginhost/host_plugin.h"
 
-namespace luma::app {
+namespace luma::base {
 
 QString numbered_rack_name(int n)
 {
@@ -14,4 +14,4 @@ QString numbered_rack_name(int n)
     return result;
 }
 
-} // namespace luma::app
+} // namespace luma::base

@@ -4,9 +4,9 @@
 
 #include <QString>
 
-namespace luma::app {
+namespace luma::base {
 
 // The translation of "NewRackName.%1" with n; what new_rack_name() tries for n = 1, 2, ….
 QString numbered_rack_name(int n);
 
-} // namespace luma::app
+} // namespace luma::base

@@ -19,7 +19,7 @@ namespace luma::pluginhost {
 class PluginList;
 }
 
-namespace luma::app {
+namespace luma::base {
 
 // The page's callbacks, over the given locale list and the components whose texts follow the
 // language (both must outlive them; plugins may be null: the application's texts only).
@@ -28,4 +28,4 @@ engine::PreferenceCallbacks app_preference_callbacks(const locale::LocaleList& l
                                                      const pluginhost::PluginList* plugins,
                                                      const QLocale& desktop = QLocale::system());
 
-} // namespace luma::app
+} // namespace luma::base

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-namespace luma::app {
+namespace luma::base {
 
 class StartupMarker {
 public:
@@ -25,4 +25,4 @@ private:
     QString path_;
 };
 
-} // namespace luma::app
+} // namespace luma::base

@@ -1,6 +1,6 @@
 #include "config_manager.h"
 
-namespace luma::app {
+namespace luma::base {
 
 ConfigManager& ConfigManager::instance()
 {
@@ -32,4 +32,4 @@ void ConfigManager::set_remote(const remote::Settings& settings)
     emit remote_changed();
 }
 
-} // namespace luma::app
+} // namespace luma::base

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QMutex>
 
-namespace luma::app {
+namespace luma::base {
 
 namespace {
 
@@ -95,4 +95,4 @@ QString current_log_path()
     return state.path;
 }
 
-} // namespace luma::app
+} // namespace luma::base

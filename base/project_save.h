@@ -13,7 +13,7 @@
 #include <QFileInfoList>
 #include <QString>
 
-namespace luma::widgets {
+namespace luma::base {
 
 // The first free temporary name for path: path + ".temp", then ".temp1", ".temp2", …
 QString temporary_save_name(const QString& path);
@@ -22,6 +22,10 @@ QString temporary_save_name(const QString& path);
 // asking: "show.recovered.luma" beside "show.luma"; "recovered.luma" in the data folder for a
 // project that has no file. Never a numbered backup's name, nor the project's own.
 QString recovery_file_for(const QString& path);
+
+// Writes document, the unsaved changes of the project linked to path, to its recovery file and
+// logs where they went or why not; false when they could not be written.
+bool write_recovery_file(const QString& path, const QByteArray& document);
 
 // The numbered backups of the file at path ("show.001.luma"…), newest first: files whose
 // names are exactly base + "." + three digits + "." + suffix, hidden ones included.
@@ -33,4 +37,4 @@ QFileInfoList numbered_backups(const QString& path);
 QString save_project_file(const QString& path, const QByteArray& document, int save_versions,
                           bool make_backup);
 
-} // namespace luma::widgets
+} // namespace luma::base

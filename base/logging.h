@@ -6,7 +6,7 @@
 
 #include <functional>
 
-namespace luma::app {
+namespace luma::base {
 
 inline constexpr const char* message_pattern =
     "[%{time process}] %{if-debug}DEBUG %{endif}%{if-warning}WARNING %{endif}"
@@ -23,4 +23,4 @@ void set_log_listener(std::function<void(QtMsgType, const QString&)> listener);
 // The path of this run's log file ("" before set-up).
 QString current_log_path();
 
-} // namespace luma::app
+} // namespace luma::base

@@ -4,10 +4,10 @@
 
 #include <QNetworkRequest>
 
-namespace luma::app {
+namespace luma::base {
 
 const QByteArray& user_agent();
 // A request for url with the User-Agent header set.
 QNetworkRequest prepare_request(const QUrl& url);
 
-} // namespace luma::app
+} // namespace luma::base

@@ -1,11 +1,10 @@
-// The edits of the rack and racks panels that the model commands do not cover one to one:
-// pasting rack and node lists, dragging nodes, replacing a node. Each returns one command
-// for CommandManager::execute (null when there is nothing to do). Main thread.
+// The edits built of several model commands: pasting rack and node lists, dragging racks
+// and nodes, replacing a node. Each returns one command for CommandManager::execute (null
+// when there is nothing to do). Main thread.
 #pragma once
 
-#include "engine/command.h"
+#include "command.h"
 
-#include <QByteArray>
 #include <QList>
 #include <QUuid>
 
@@ -16,16 +15,17 @@ namespace luma::model {
 class Project;
 }
 
-namespace luma::widgets {
+namespace luma::engine {
 
-// The racks of a rack-list document, with their nodes, inserted at index of the profile.
-std::unique_ptr<engine::Command> paste_racks_command(model::Project& project,
-                                                     const QByteArray& document, size_t index);
-// The nodes of a node-list document as children of parent (null: the rack's top level),
-// from index on.
-std::unique_ptr<engine::Command> paste_nodes_command(model::Project& project, const QUuid& rack,
-                                                     const QUuid& parent, size_t index,
-                                                     const QByteArray& document);
+// The racks of read (a rack list read with ids new to project), with their nodes, inserted
+// at index of the profile. Takes them out of read.
+std::unique_ptr<Command> paste_racks_command(model::Project& project, model::Project& read,
+                                             size_t index);
+// The nodes top of read (a node list read with ids new to project), with their subtrees, as
+// children of parent (null: the rack's top level) from index on. Takes them out of read.
+std::unique_ptr<Command> paste_nodes_command(model::Project& project, const QUuid& rack,
+                                             const QUuid& parent, size_t index,
+                                             model::Project& read, const QList<QUuid>& top);
 // Moves the listed rows (parent id, row; view order) under dest_parent from dest_index on.
 // Rows below another listed row go with it; a node is never moved into its own subtree.
 std::unique_ptr<engine::Command> drag_nodes_command(model::Project& project, const QUuid& rack,
@@ -40,4 +40,4 @@ std::unique_ptr<engine::Command> replace_node_command(model::Project& project, c
                                                       const QUuid& node, const QString& kind,
                                                       const QUuid& new_id);
 
-} // namespace luma::widgets
+} // namespace luma::engine

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
-namespace luma::app {
+namespace luma::base {
 
 namespace {
 
@@ -52,4 +52,4 @@ void StartupMarker::remove() const
     QFile::remove(path_);
 }
 
-} // namespace luma::app
+} // namespace luma::base
