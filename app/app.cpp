@@ -8,7 +8,6 @@
 #include "base/quit_signals.h"
 #include "base/remote_preferences.h"
 #include "base/session.h"
-#include "base/startup_marker.h"
 #include "engine/command_manager.h"
 #include "engine/project_manager.h"
 #include "model/project.h"
@@ -159,38 +158,33 @@ void App::start_remote()
 
 void App::reopen_last_project()
 {
-    const QString last = settings_.value(QStringLiteral("LastOpenPath")).toString();
-    const base::StartupMarker marker(pluginhost::data_dir());
+    const base::LastProject last = base::last_project(settings_);
     QString skipped_because;
-    if (last.isEmpty()) {
-        if (!offer_recovery(last))
-            new_project();
-    } else if (marker.take_markers_of_ended_starts()) {
-        // The file (or what it makes the program do) ended the last start: do not reopen it
-        // again, or it would end every start.
-        settings_.remove(QStringLiteral("LastOpenPath"));
+    if (last.ended_last_start) {
+        // The file (or what it makes the program do) ended the last start.
         skipped_because = tr_text("StartUp.EndedWhileOpening");
         new_project();
-    } else {
-        marker.write();
-        if (offer_recovery(last)) {
-            marker.remove();
-            return;
-        }
-        base::LoadedProject loaded = base::load_project_file(last);
-        if (loaded.result == project::read_ok) {
-            set_project(std::move(loaded.project), last);
-            view_model_->select_rack_and_node(stored_id(settings_, "LastOpenRack"),
-                                              stored_id(settings_, "LastOpenNode"));
-        } else {
-            skipped_because = failure_text(loaded);
+    } else if (last.path.isEmpty()) {
+        if (!offer_recovery(last.path))
             new_project();
-        }
-        marker.remove();
+    } else {
+        base::while_reopening([&] {
+            if (offer_recovery(last.path))
+                return;
+            base::LoadedProject loaded = base::load_project_file(last.path);
+            if (loaded.result == project::read_ok) {
+                set_project(std::move(loaded.project), last.path);
+                view_model_->select_rack_and_node(stored_id(settings_, "LastOpenRack"),
+                                                  stored_id(settings_, "LastOpenNode"));
+            } else {
+                skipped_because = failure_text(loaded);
+                new_project();
+            }
+        });
     }
     if (!skipped_because.isEmpty())
         window_->statusBar()->showMessage(
-            tr_args("StartUp.NotReopened.%1.%2", {last, skipped_because}));
+            tr_args("StartUp.NotReopened.%1.%2", {last.path, skipped_because}));
 }
 
 bool App::open_project(const QString& path)
@@ -224,7 +218,7 @@ bool App::open_backup(const QString& path, const QString& backup)
     // Linked to the damaged file: the next save writes these contents back there, keeping
     // the damaged file as a backup.
     set_project(std::move(loaded.project), path);
-    view_model_->mark_modified();
+    session_->mark_modified();
     return true;
 }
 
@@ -262,7 +256,7 @@ void App::set_project(std::unique_ptr<model::Project> project, const QString& pa
 {
     remote_->set_project(nullptr);
     session_->set_project(std::move(project), path);
-    view_model_->set_project(session_->project_manager(), path);
+    view_model_->set_project(session_.get());
     remote_->set_project(session_->project_manager());
 }
 

@@ -8,7 +8,6 @@
 #include "base/project_save.h"
 #include "base/quit_signals.h"
 #include "base/session.h"
-#include "base/startup_marker.h"
 
 #include "engine/command_manager.h"
 #include "engine/node_registry.h"
@@ -74,16 +73,16 @@ void start_remote(remote::Server& server, const pluginhost::PluginList& plugins)
 // named on the command line did not open.
 bool open_first_project(base::Session& session, const QString& given, QSettings& settings)
 {
-    const QString last = settings.value(QStringLiteral("LastOpenPath")).toString();
-    const QString path = given.isEmpty() ? last : QFileInfo(given).absoluteFilePath();
-    const base::StartupMarker marker(pluginhost::data_dir());
-    if (given.isEmpty() && !last.isEmpty() && marker.take_markers_of_ended_starts()) {
-        qWarning("Not reopening %s: the last start ended while opening it", qUtf8Printable(last));
-        settings.remove(QStringLiteral("LastOpenPath"));
-    } else if (!path.isEmpty()) {
-        marker.write();
-        const base::LoadedProject loaded = session.open(path);
-        marker.remove();
+    QString path;
+    if (!given.isEmpty())
+        path = QFileInfo(given).absoluteFilePath();
+    else if (const base::LastProject last = base::last_project(settings); !last.ended_last_start)
+        path = last.path;
+    else
+        qWarning("Not reopening %s: the last start ended while opening it", qUtf8Printable(last.path));
+    if (!path.isEmpty()) {
+        base::LoadedProject loaded;
+        base::while_reopening([&] { loaded = session.open(path); });
         if (loaded.result == project::read_ok) {
             qInfo("Opened %s", qUtf8Printable(path));
             if (const QString kept = base::recovery_file_for(path); QFileInfo::exists(kept))

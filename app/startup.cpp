@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMainWindow>
+#include <QSystemTrayIcon>
 
 namespace luma::app {
 
@@ -56,7 +57,7 @@ int run_window(int argc, char** argv)
     if (handed_over(instance))
         return 0;
 
-    base::StartedPlugins started = base::start_plugins(icon);
+    base::StartedPlugins started = base::start_plugins(icon, &QSystemTrayIcon::isSystemTrayAvailable);
     auto app = std::make_unique<App>(*started.registry, *started.plugins,
                                      pluginhost::data_dir() + QStringLiteral("/settings.ini"));
     qInfo("Initialization complete; starting UI");

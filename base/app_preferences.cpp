@@ -9,10 +9,9 @@
 #include "pluginhost/host_plugin.h"
 #include "pluginhost/plugin_list.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
-#include <QSystemTrayIcon>
 
 #include <limits>
 #include <memory>
@@ -29,6 +28,8 @@ QByteArray desktop_code;
 // The language this run shows, fixed by the first confirmation: a later choice waits for a
 // restart, so no window switches half-way.
 QByteArray running_code;
+// Whether the desktop has a notification area; null where there is no window to minimise.
+bool (*tray_check)() = nullptr;
 
 // Qt's own texts in the language (key names in shortcuts, standard buttons), from Debian's
 // Qt translations; English stays without one.
@@ -89,8 +90,7 @@ void build(luma_ui* ui)
     lui_checkbox(ui, "updatecheck", tr("PreferencesWindow.CheckForUpdatesField"), true);
     lui_checkbox(ui, "minimizetotray", tr("PreferencesWindow.MinimizeToTray"), true);
     // Without a notification area there is nowhere to minimise to; the option says so.
-    const bool tray = !qobject_cast<QGuiApplication*>(QCoreApplication::instance())
-                      || QSystemTrayIcon::isSystemTrayAvailable();
+    const bool tray = !tray_check || tray_check();
     lui_set_enabled(ui, tray);
     lui::set_tooltip(ui, tray ? QString() : QString::fromUtf8(tr("PreferencesWindow.NoTray")));
     lui_int(ui, "saveversions", tr("PreferencesWindow.SaveVersions"), 3, 1, 1000);
@@ -171,9 +171,11 @@ void confirm(luma_store* store)
 
 engine::PreferenceCallbacks app_preference_callbacks(const locale::LocaleList& list,
                                                      const pluginhost::PluginList* plugins,
-                                                     const QLocale& desktop)
+                                                     const QLocale& desktop,
+                                                     bool (*tray_available)())
 {
     locales = &list;
+    tray_check = tray_available;
     components = plugins;
     desktop_code = list.closest(desktop);
     running_code.clear();

@@ -24,8 +24,11 @@ namespace luma::base {
 // The page's callbacks, over the given locale list and the components whose texts follow the
 // language (both must outlive them; plugins may be null: the application's texts only).
 // Each call starts a run afresh: the next confirmation applies the language again.
+// tray_available: whether the desktop has a notification area (the tray option is greyed out
+// without); null where there is no window to minimise.
 engine::PreferenceCallbacks app_preference_callbacks(const locale::LocaleList& list,
                                                      const pluginhost::PluginList* plugins,
-                                                     const QLocale& desktop = QLocale::system());
+                                                     const QLocale& desktop = QLocale::system(),
+                                                     bool (*tray_available)() = nullptr);
 
 } // namespace luma::base

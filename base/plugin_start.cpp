@@ -44,7 +44,7 @@ StartedPlugins::StartedPlugins() = default;
 StartedPlugins::StartedPlugins(StartedPlugins&&) noexcept = default;
 StartedPlugins::~StartedPlugins() = default;
 
-StartedPlugins start_plugins(const QIcon& icon)
+StartedPlugins start_plugins(const QIcon& icon, bool (*tray_available)())
 {
     StartedPlugins started;
     started.locales = std::make_unique<locale::LocaleList>(
@@ -52,7 +52,8 @@ StartedPlugins start_plugins(const QIcon& icon)
     started.plugins = std::make_unique<pluginhost::PluginList>();
     started.registry = std::make_unique<engine::NodeRegistry>();
     pluginhost::EntryPoints own;
-    own.preferences = app_preference_callbacks(*started.locales, started.plugins.get());
+    own.preferences = app_preference_callbacks(*started.locales, started.plugins.get(),
+                                              QLocale::system(), tray_available);
     own.load = nodes::load_builtin_nodes;
     started.plugins->add(pluginhost::make_host_plugin(own, icon));
     pluginhost::find_plugins(*started.plugins);

@@ -35,7 +35,8 @@ struct StartedPlugins {
 
 // Logs the program's version, the system and the toolkit's versions.
 void log_banner();
-// icon: the program's own plugin's icon (none without a window).
-StartedPlugins start_plugins(const QIcon& icon);
+// icon: the program's own plugin's icon (none without a window); tray_available: whether the
+// desktop has a notification area (null without a window).
+StartedPlugins start_plugins(const QIcon& icon, bool (*tray_available)() = nullptr);
 
 } // namespace luma::base

@@ -1,15 +1,19 @@
 #include "session.h"
 
+#include "config_manager.h"
 #include "project_save.h"
+#include "startup_marker.h"
 
 #include "engine/command_manager.h"
 #include "engine/project_manager.h"
 #include "lui/page.h"
 #include "model/id_mapper.h"
 #include "model/project.h"
+#include "pluginhost/app_paths.h"
 #include "project/project_file.h"
 
 #include <QFile>
+#include <QSettings>
 
 namespace luma::base {
 
@@ -33,13 +37,32 @@ LoadedProject load_project_file(const QString& path)
     return loaded;
 }
 
+LastProject last_project(QSettings& settings)
+{
+    const QString key = QStringLiteral("LastOpenPath");
+    LastProject last{settings.value(key).toString()};
+    if (!last.path.isEmpty() && StartupMarker(pluginhost::data_dir()).take_markers_of_ended_starts()) {
+        last.ended_last_start = true;
+        settings.remove(key);
+    }
+    return last;
+}
+
+void while_reopening(const std::function<void()>& open)
+{
+    const StartupMarker marker(pluginhost::data_dir());
+    marker.write();
+    open();
+    marker.remove();
+}
+
 Session::Session(const engine::NodeRegistry& registry, engine::CommandManager& commands,
                  QObject* parent)
     : QObject(parent), registry_(registry), commands_(commands)
 {
     connect(&commands, &engine::CommandManager::changed, this, [this] {
         if (commands_.can_undo() || commands_.can_redo())
-            modified_ = true;
+            set_modified(true);
     });
 }
 
@@ -60,9 +83,10 @@ void Session::set_project(std::unique_ptr<model::Project> project, const QString
     lui::attach_node_pages(*manager_);
     // A plugin's own state (a linked device) is an edit without a command.
     connect(manager_.get(), &engine::ProjectManager::node_saved_state_changed, this,
-            [this] { modified_ = true; });
+            [this] { set_modified(true); });
     linked_file_ = path;
     modified_ = false;
+    backed_up_ = false;
     emit project_changed();
 }
 
@@ -74,12 +98,41 @@ LoadedProject Session::open(const QString& path)
     return loaded;
 }
 
+void Session::set_modified(bool modified)
+{
+    if (modified == modified_)
+        return;
+    modified_ = modified;
+    emit modified_changed();
+}
+
+QByteArray Session::document() const
+{
+    return project::project_document(*project_, &manager_->node_managers());
+}
+
+QString Session::save(const QString& path)
+{
+    if (!manager_)
+        return QStringLiteral("no project");
+    const QString error = save_project_file(path, document(),
+                                            ConfigManager::instance().save_versions, !backed_up_);
+    if (!error.isNull())
+        return error;
+    backed_up_ = true;
+    if (path != linked_file_) {
+        linked_file_ = path;
+        emit linked_file_changed();
+    }
+    set_modified(false);
+    return {};
+}
+
 bool Session::keep_unsaved_changes() const
 {
     if (!modified_ || !manager_)
         return true;
-    return write_recovery_file(
-        linked_file_, project::project_document(*project_, &manager_->node_managers()));
+    return write_recovery_file(linked_file_, document());
 }
 
 } // namespace luma::base

@@ -1,9 +1,11 @@
 // Session: the open project as the user's work: reading a project file, the project and its
-// managers as a pair, the file it is linked to, whether it has unsaved changes, and keeping
-// those in the recovery file when the program ends without asking. Main thread. Owns the
-// project and its manager; the registry and the undo history must outlive it.
+// managers as a pair, the file it is linked to, saving it there (with the numbered backup of
+// a project's first save), whether it has unsaved changes, and keeping those in the recovery
+// file when the program ends without asking. Main thread. Owns the project and its manager;
+// the registry and the undo history must outlive it.
 // Signals: before_project_changed just before the manager goes (its instances still run);
-// project_changed once the new one is set up.
+// project_changed once the new one is set up; linked_file_changed and modified_changed when
+// either changed outside set_project.
 //
 // Why one object: the window and the windowless run end the same way, so the rule of what
 // an unsaved change is and where it goes lives here once.
@@ -12,7 +14,10 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
+
+class QSettings;
 
 namespace luma::engine {
 class CommandManager;
@@ -39,6 +44,17 @@ struct LoadedProject {
 
 LoadedProject load_project_file(const QString& path);
 
+// The project a start reopens: the last one settings name, unless a start that ended inside
+// its reopen left its marker behind (a damaged file, a crashing plugin); that project is then
+// forgotten, so it cannot end every start.
+struct LastProject {
+    QString path;                  // empty when there is none
+    bool ended_last_start = false; // path is not to be reopened
+};
+LastProject last_project(QSettings& settings);
+// Runs open while this process is marked as reopening a project.
+void while_reopening(const std::function<void()>& open);
+
 class Session : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +71,12 @@ public:
     void set_project(std::unique_ptr<model::Project> project, const QString& path);
     // Opens the project at path; the loaded result tells why not when it stayed.
     LoadedProject open(const QString& path);
+    // Writes the project to path and links it there; the first save of a project keeps the
+    // file it replaces as a numbered backup (as many as the preferences keep). The system's
+    // error text, or a null string when saved; nothing changes on failure.
+    QString save(const QString& path);
+    // Marks the project changed since its file was written (a backup opened in its place).
+    void mark_modified() { set_modified(true); }
     // Writes the unsaved changes to the recovery file of the linked file; nothing when there
     // are none. False when they could not be written (logged).
     bool keep_unsaved_changes() const;
@@ -62,14 +84,21 @@ public:
 signals:
     void before_project_changed();
     void project_changed();
+    void linked_file_changed();
+    void modified_changed();
 
 private:
+    QByteArray document() const;
+    void set_modified(bool modified);
+
     const engine::NodeRegistry& registry_;
     engine::CommandManager& commands_;
     std::unique_ptr<model::Project> project_;
     std::unique_ptr<engine::ProjectManager> manager_;
     QString linked_file_;
     bool modified_ = false;
+    // Set once the old file was kept as a backup, so later saves of this project keep none.
+    bool backed_up_ = false;
 };
 
 } // namespace luma::base

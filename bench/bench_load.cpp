@@ -9,7 +9,7 @@
 #include "engine/node_manager.h"
 #include "engine/node_registry.h"
 #include "engine/project_manager.h"
-#include "lui/page.h"
+#include "lui/page_view.h"
 #include "model/id_mapper.h"
 #include "model/project.h"
 #include "nodes/builtin_nodes.h"

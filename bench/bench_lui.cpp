@@ -5,7 +5,7 @@
 
 #include "engine/property_commands.h"
 #include "lui/generate_context.h"
-#include "lui/page.h"
+#include "lui/page_view.h"
 #include "lui/widget_stats.h"
 
 #include <string>

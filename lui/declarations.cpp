@@ -1,6 +1,6 @@
 #include "declarations.h"
 
-#include "field.h"
+#include "field_kind.h"
 
 #include "engine/project_manager.h"
 #include "model/project.h"
@@ -38,7 +38,7 @@ bool Declarations::declare(model::Property& property, InvalidateMode change_mode
         }
     }
     last_ = next;
-    entries_.append({&property, Field::default_flags, change_mode});
+    entries_.append({&property, default_field_flags, change_mode});
     return true;
 }
 
@@ -88,13 +88,13 @@ void Declarations::watch()
     for (qsizetype i = 0; i < entries_.size(); ++i) {
         const Entry& entry = entries_[i];
         watches_ << QObject::connect(entry.property, &model::Property::value_changed,
-                                     [this, i] { changed(i, Field::ValueChanged); });
+                                     [this, i] { changed(i, ValueChanged); });
         // The rack a select-rack field has chosen: its new name may be part of the node's.
         const model::PropertyValue& value = entry.property->value();
-        if (project && value.kind() == model::ValueKind::Rack && (entry.flags & Field::RackRenamed)) {
+        if (project && value.kind() == model::ValueKind::Rack && (entry.flags & RackRenamed)) {
             if (const model::Rack* rack = project->rack(value.as_rack())) {
                 watches_ << QObject::connect(rack, &model::Rack::name_changed,
-                                             [this, i] { changed(i, Field::RackRenamed); });
+                                             [this, i] { changed(i, RackRenamed); });
             }
         }
     }
@@ -116,7 +116,7 @@ void Declarations::changed(qsizetype index, uint32_t flag)
         return;
     if (!asked_.contains(entry.property))
         asked_ << entry.property;
-    ask_(flag == Field::ValueChanged ? entry.change_mode : InvalidateMode::Queued);
+    ask_(flag == ValueChanged ? entry.change_mode : InvalidateMode::Queued);
 }
 
 } // namespace luma::lui

@@ -6,7 +6,7 @@
 // what a pass itself changes does not start another pass.
 #pragma once
 
-#include "invalidate_mode.h"
+#include "field_kind.h"
 #include "property_writer.h"
 
 #include "model/property.h"
@@ -20,17 +20,10 @@ namespace luma::lui {
 class Field : public QObject {
     Q_OBJECT
 public:
-    // Bits of the invalidate flags: what makes the field ask for a rebuild.
-    enum Flag : uint32_t {
-        ValueChanged = 1,
-        Pressed = 2,
-        Clicked = 4,
-        RackRenamed = 8,
-        Reserved = 16,
-        FocusGained = 32,
-        FocusLost = 64,
-    };
-    static constexpr uint32_t default_flags = ValueChanged | Clicked | Reserved;
+    // The invalidate flags' bits, as Field::ValueChanged…
+    using Flag = FieldFlag;
+    using enum FieldFlag;
+    static constexpr uint32_t default_flags = default_field_flags;
     // How a change of the value asks for a rebuild; the kinds that differ say so.
     static constexpr InvalidateMode change_mode = InvalidateMode::Queued;
 

@@ -17,7 +17,7 @@ namespace luma::lui {
 class FilePickerField : public Field {
     Q_OBJECT
 public:
-    enum class Mode { OpenFile = 0, OpenFolder = 1, SaveFile = 2 };
+    using Mode = FileMode;
 
     struct Request {
         Mode mode;
@@ -32,7 +32,7 @@ public:
     // Replaces the platform dialogs (null restores them); returns the previous one.
     static Dialog set_file_dialog(Dialog dialog);
 
-    static constexpr InvalidateMode change_mode = InvalidateMode::Immediate;
+    static constexpr InvalidateMode change_mode = lui::change_mode(FieldKind::File);
 
     FilePickerField(QString id, model::Property& property, const Editing& editing);
     void set_mode(Mode mode, const char* filter);

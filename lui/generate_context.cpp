@@ -1,22 +1,15 @@
 #include "generate_context.h"
 
-#include "choice_fields.h"
-#include "color_field.h"
-#include "hotkey_field.h"
-#include "plain_fields.h"
-#include "select_rack_field.h"
-#include "spin_fields.h"
+#include "stored_value.h"
 
 #include "engine/handles.h"
 #include "engine/project_manager.h"
 
-#include <QUuid>
-
 namespace luma::lui {
 
-GenerateContext::GenerateContext(Declarations& declarations, Surface::Impl* surface,
+GenerateContext::GenerateContext(Declarations& declarations, PassWidgets* widgets,
                                  QString prefix)
-    : declarations_(declarations), surface_(surface), prefix_(std::move(prefix))
+    : declarations_(declarations), widgets_(widgets), prefix_(std::move(prefix))
 {
     declarations_.begin_pass();
 }
@@ -40,59 +33,29 @@ model::Property& GenerateContext::property_for(const QString& id, model::Propert
     return property;
 }
 
-template <typename T, typename... Extra>
-GenerateContext::Declared<T> GenerateContext::declare(const char* key, const char* label,
-                                                      model::PropertyValue def, Extra&&... extra)
+model::Property* GenerateContext::declare(FieldKind kind, const char* key, const char* label,
+                                          model::PropertyValue def, const FieldArgs& args)
 {
     const QString id = full_key(key);
-    auto* field = surface_ ? qobject_cast<T*>(surface_->find(id)) : nullptr;
-    model::Property& property = field ? *field->property() : property_for(id, std::move(def));
-    if (!declarations_.declare(property, T::change_mode)) {
+    model::Property* kept = widgets_ ? widgets_->kept(kind, id) : nullptr;
+    model::Property& property = kept ? *kept : property_for(id, std::move(def));
+    if (!declarations_.declare(property, change_mode(kind))) {
         declarations_.warn_once(QStringLiteral("key %1 declared twice in one pass; the second "
                                                "declaration is ignored").arg(id));
-        return {};
-    }
-    last_ = nullptr;
-    if (!surface_)
-        return {&property};
-    if (!field) {
-        field = new T(id, property, surface_->editing, std::forward<Extra>(extra)...);
-        surface_->adopt(field);
-    }
-    place(field, label);
-    return {&property, field};
-}
-
-template <typename T>
-T* GenerateContext::declare_anonymous(const char* label)
-{
-    // Containers have no field state: the last declared field stays what it was.
-    if constexpr (!std::is_base_of_v<Container, T>) {
-        declarations_.declare_keyless();
-        last_ = nullptr;
-    }
-    if (!surface_)
         return nullptr;
-    QStringList& ids = surface_->anonymous;
-    if (anonymous_used_ == ids.size())
-        ids << QStringLiteral("anonymous.") + QUuid::createUuid().toString(QUuid::Id128);
-    const QString& id = ids[anonymous_used_++];
-    auto* field = qobject_cast<T*>(surface_->find(id));
-    if (!field) {
-        field = new T(id, surface_->editing);
-        surface_->adopt(field);
     }
-    place(field, label);
-    return field;
+    if (kind == FieldKind::Select)
+        apply_select_fallback(property, args.options->values);
+    if (widgets_)
+        widgets_->keyed(kind, id, property, label, args);
+    return &property;
 }
 
-void GenerateContext::place(Field* field, const char* label)
+void GenerateContext::declare_keyless(KeylessKind kind, const char* label, const char* text)
 {
-    field->set_label(label);
-    (open_.isEmpty() ? &surface_->root : open_.last())->add_child(field);
-    declared_ << field;
-    if (!qobject_cast<Container*>(field))
-        last_ = field;
+    declarations_.declare_keyless();
+    if (widgets_)
+        widgets_->keyless(kind, label, text);
 }
 
 const char* GenerateContext::stored_text(model::Property* property, const char* def) const
@@ -105,38 +68,34 @@ const char* GenerateContext::stored_text(model::Property* property, const char* 
 
 void GenerateContext::set_invalidate_mode(uint32_t flags)
 {
-    if (last_)
-        last_->set_flags(flags);
+    if (widgets_)
+        widgets_->set_flags(flags);
     if (uint32_t* recorded = declarations_.last_flags())
         *recorded = flags;
 }
 
 bool GenerateContext::did_invalidate() const
 {
-    return (last_ && last_->did_invalidate()) || declarations_.last_asked();
+    return (widgets_ && widgets_->did_invalidate()) || declarations_.last_asked();
 }
 
 bool GenerateContext::is_editing()
 {
-    constexpr uint32_t focus = Field::FocusGained | Field::FocusLost;
     if (uint32_t* recorded = declarations_.last_flags())
-        *recorded |= focus;
-    if (!last_)
-        return false;
-    last_->set_flags(last_->flags() | focus);
-    return last_->editing();
+        *recorded |= FocusGained | FocusLost;
+    return widgets_ && widgets_->watch_editing();
 }
 
 void GenerateContext::set_enabled(bool enabled)
 {
-    if (last_)
-        last_->set_enabled(enabled);
+    if (widgets_)
+        widgets_->set_enabled(enabled);
 }
 
 void GenerateContext::set_tooltip(const QString& text)
 {
-    if (last_)
-        last_->set_tooltip(text);
+    if (widgets_)
+        widgets_->set_tooltip(text);
 }
 
 void set_tooltip(luma_ui* ui, const QString& text)
@@ -145,115 +104,102 @@ void set_tooltip(luma_ui* ui, const QString& text)
         reinterpret_cast<GenerateContext*>(ui)->set_tooltip(text);
 }
 
-void GenerateContext::start_container(Container* container)
-{
-    open_ << container;
-}
-
 void GenerateContext::start_group(const char* title)
 {
-    auto* group = declare_anonymous<GroupContainer>(nullptr);
-    if (group)
-        group->set_title(title);
-    start_container(group);
+    ++open_;
+    if (widgets_)
+        widgets_->start_group(title);
 }
 
 void GenerateContext::start_columns(const char* label)
 {
-    start_container(declare_anonymous<ColumnContainer>(label));
+    ++open_;
+    if (widgets_)
+        widgets_->start_columns(label);
 }
 
 void GenerateContext::end_container()
 {
-    if (open_.isEmpty()) {
+    if (open_ == 0) {
         declarations_.warn_once(QStringLiteral("end of a group or columns without an open one; "
                                                "ignored"));
         return;
     }
-    if (Container* container = open_.takeLast())
-        container->lay_out();
+    --open_;
+    if (widgets_)
+        widgets_->end_container();
 }
 
 void GenerateContext::finish()
 {
-    if (!open_.isEmpty())
+    if (open_ > 0)
         declarations_.warn_once(QStringLiteral("%1 group(s) or columns left open; closed at the "
-                                               "end of the pass").arg(open_.size()));
-    while (!open_.isEmpty()) {
-        if (Container* container = open_.takeLast())
-            container->lay_out();
+                                               "end of the pass").arg(open_));
+    for (; open_ > 0; --open_) {
+        if (widgets_)
+            widgets_->end_container();
     }
     declarations_.end_pass();
 }
 
 void GenerateContext::label(const char* label, const char* text)
 {
-    if (auto* field = declare_anonymous<LabelField>(label))
-        field->set_text(text);
+    declare_keyless(KeylessKind::Label, label, text);
 }
 
-void GenerateContext::spacer() { declare_anonymous<SpacerField>(nullptr); }
+void GenerateContext::spacer() { declare_keyless(KeylessKind::Spacer, nullptr); }
 
-void GenerateContext::separator() { declare_anonymous<SeparatorField>(nullptr); }
+void GenerateContext::separator() { declare_keyless(KeylessKind::Separator, nullptr); }
 
 bool GenerateContext::button(const char* label, const char* text)
 {
-    auto* button = declare_anonymous<ButtonField>(label);
-    if (!button)
-        return false;
-    button->set_text(text);
-    return button->did_invalidate();
+    declare_keyless(KeylessKind::Button, label, text);
+    return widgets_ && widgets_->did_invalidate();
 }
 
 bool GenerateContext::checkbox(const char* key, const char* label, bool def)
 {
-    const auto box = declare<CheckboxField>(key, label, model::PropertyValue::boolean(def));
-    return box.property ? stored_bool(*box.property) : def;
+    model::Property* box = declare(FieldKind::Checkbox, key, label,
+                                   model::PropertyValue::boolean(def));
+    return box ? stored_bool(*box) : def;
 }
 
 int32_t GenerateContext::radio_group(const char* key, const char* label,
                                      const char* const* options, int64_t count, int32_t def)
 {
-    const auto group = declare<RadioGroupField>(key, label, model::PropertyValue::integer(def));
-    if (!group.property)
-        return def;
-    if (group.field)
-        group.field->set_options(Options::from(options, nullptr, count).texts);
-    return stored_int(*group.property);
+    const Options choices = Options::from(options, nullptr, count);
+    model::Property* group = declare(FieldKind::RadioGroup, key, label,
+                                     model::PropertyValue::integer(def), {.options = &choices});
+    return group ? stored_int(*group) : def;
 }
 
 int32_t GenerateContext::list(const char* key, const char* label, const char* const* options,
                               const int32_t* values, int64_t count, int32_t def)
 {
-    const auto list = declare<ListField>(key, label, model::PropertyValue::integer(def));
-    if (!list.property)
-        return def;
-    if (list.field)
-        list.field->set_options(Options::from(options, values, count));
-    return stored_int(*list.property);
+    const Options choices = Options::from(options, values, count);
+    model::Property* list = declare(FieldKind::List, key, label,
+                                    model::PropertyValue::integer(def), {.options = &choices});
+    return list ? stored_int(*list) : def;
 }
 
 int32_t GenerateContext::select(const char* key, const char* label, const char* const* options,
                                 const int32_t* values, int64_t count, int32_t def)
 {
-    const auto select = declare<SelectField>(key, label, model::PropertyValue::integer(def));
-    if (!select.property)
-        return def;
-    Options choices = Options::from(options, values, count);
-    apply_select_fallback(*select.property, choices.values);
-    if (select.field)
-        select.field->set_options(std::move(choices));
-    return stored_int(*select.property);
+    const Options choices = Options::from(options, values, count);
+    model::Property* select = declare(FieldKind::Select, key, label,
+                                      model::PropertyValue::integer(def), {.options = &choices});
+    return select ? stored_int(*select) : def;
 }
 
 luma_rack* GenerateContext::select_rack(const char* key, const char* label)
 {
     const engine::ProjectManager* racks = declarations_.racks();
-    const auto select = declare<SelectRackField>(key, label, model::PropertyValue::rack({}),
-                                                 racks ? &racks->project() : nullptr);
-    if (!select.property || !racks)
+    model::Property* select = declare(FieldKind::SelectRack, key, label,
+                                      model::PropertyValue::rack({}),
+                                      {.racks = racks ? &racks->project() : nullptr});
+    if (!select || !racks)
         return nullptr;
-    const QUuid chosen = stored_rack(*select.property);
+    const QUuid chosen = stored_rack(*select);
     return chosen.isNull() ? nullptr : engine::to_handle(racks->rack_manager(chosen));
 }
 
@@ -261,66 +207,59 @@ const char* GenerateContext::text(const char* key, const char* label, const char
 {
     const QByteArray initial(def ? def : "");
     return stored_text(
-        declare<TextField>(key, label, model::PropertyValue::string(initial)).property, def);
+        declare(FieldKind::Text, key, label, model::PropertyValue::string(initial)), def);
 }
 
 const char* GenerateContext::text_area(const char* key, const char* label, const char* def)
 {
     const QByteArray initial(def ? def : "");
     return stored_text(
-        declare<TextAreaField>(key, label, model::PropertyValue::string(initial)).property, def);
+        declare(FieldKind::TextArea, key, label, model::PropertyValue::string(initial)), def);
 }
 
-const char* GenerateContext::file(const char* key, const char* label, FilePickerField::Mode mode,
+const char* GenerateContext::file(const char* key, const char* label, FileMode mode,
                                   const char* filter, const char* def)
 {
     const QByteArray initial(def ? def : "");
-    const auto picker = declare<FilePickerField>(key, label, model::PropertyValue::string(initial));
-    if (picker.field)
-        picker.field->set_mode(mode, filter);
-    return stored_text(picker.property, def);
+    return stored_text(declare(FieldKind::File, key, label, model::PropertyValue::string(initial),
+                               {.mode = mode, .filter = filter}),
+                       def);
 }
 
 int32_t GenerateContext::slider(const char* key, const char* label, int32_t def, int32_t minimum,
                                 int32_t maximum, int32_t step)
 {
-    const auto slider = declare<SliderField>(key, label, model::PropertyValue::integer(def));
-    if (!slider.property)
-        return def;
-    if (slider.field)
-        slider.field->set_range(minimum, maximum, step);
-    return stored_int(*slider.property);
+    model::Property* slider = declare(FieldKind::Slider, key, label,
+                                      model::PropertyValue::integer(def),
+                                      {.minimum = minimum, .maximum = maximum, .step = step});
+    return slider ? stored_int(*slider) : def;
 }
 
 int32_t GenerateContext::integer(const char* key, const char* label, int32_t def,
                                  int32_t minimum, int32_t maximum)
 {
-    const auto spin = declare<IntField>(key, label, model::PropertyValue::integer(def));
-    if (!spin.property)
-        return def;
-    if (spin.field)
-        spin.field->set_range(minimum, maximum);
-    return stored_int(*spin.property);
+    model::Property* spin = declare(FieldKind::Integer, key, label,
+                                    model::PropertyValue::integer(def),
+                                    {.minimum = minimum, .maximum = maximum});
+    return spin ? stored_int(*spin) : def;
 }
 
 double GenerateContext::floating(const char* key, const char* label, double def, double minimum,
                                  double maximum)
 {
-    const auto spin = declare<FloatField>(key, label, model::PropertyValue::floating(def));
-    if (!spin.property)
-        return def;
-    if (spin.field)
-        spin.field->set_range(minimum, maximum);
-    return stored_float(*spin.property);
+    model::Property* spin = declare(FieldKind::Floating, key, label,
+                                    model::PropertyValue::floating(def),
+                                    {.low = minimum, .high = maximum});
+    return spin ? stored_float(*spin) : def;
 }
 
 luma_color GenerateContext::color(const char* key, const char* label, luma_color def)
 {
-    const auto field = declare<ColorField>(
-        key, label, model::PropertyValue::color({def.red, def.green, def.blue}));
-    if (!field.property)
+    model::Property* field = declare(FieldKind::Color, key, label,
+                                     model::PropertyValue::color({def.red, def.green, def.blue}));
+    if (!field)
         return def;
-    const model::Color stored = stored_color(*field.property);
+    const model::Color stored = stored_color(*field);
     return {stored.red, stored.green, stored.blue};
 }
 
@@ -328,7 +267,7 @@ const char* GenerateContext::hotkey(const char* key, const char* label, const ch
 {
     const QByteArray initial(def ? def : "");
     return stored_text(
-        declare<HotkeyField>(key, label, model::PropertyValue::string(initial)).property, def);
+        declare(FieldKind::Hotkey, key, label, model::PropertyValue::string(initial)), def);
 }
 
 } // namespace luma::lui

@@ -1,17 +1,17 @@
 // GenerateContext: one pass of a page, the object behind the luma_ui handle of the lui_*
 // calls. Main thread; lives for one pass. Each call declares a field and returns the value
 // stored in its property (creating the property with the call's default when it is new).
-// A page on screen has widgets: the call also creates its field, or reuses the one of the
-// last pass with the same identity, and applies its arguments to the widgets. A page nobody
-// looks at has none: the call only records the property in the page's declarations.
+// A page on screen has widgets: the call also hands its field to them (PassWidgets), which
+// reuse the one of the last pass with the same identity and apply the call's arguments. A
+// page nobody looks at has none: the call only records the property in the page's
+// declarations. Widget-free: a program without a window runs the same passes.
 // Builder mistakes never crash: a key declared twice in one pass and an end without an open
 // container are ignored, containers left open are closed at the end of the pass; each is
 // logged, once per page.
 #pragma once
 
 #include "declarations.h"
-#include "file_picker_field.h"
-#include "surface_p.h"
+#include "pass_widgets.h"
 
 #include "luma.h"
 
@@ -19,8 +19,8 @@ namespace luma::lui {
 
 class GenerateContext {
 public:
-    // surface: the page's widgets; null for a page without.
-    GenerateContext(Declarations& declarations, Surface::Impl* surface, QString prefix);
+    // widgets: the page's widgets; null for a page without.
+    GenerateContext(Declarations& declarations, PassWidgets* widgets, QString prefix);
 
     void set_invalidate_mode(uint32_t flags);
     bool did_invalidate() const;
@@ -48,7 +48,7 @@ public:
     luma_rack* select_rack(const char* key, const char* label);
     const char* text(const char* key, const char* label, const char* def);
     const char* text_area(const char* key, const char* label, const char* def);
-    const char* file(const char* key, const char* label, FilePickerField::Mode mode,
+    const char* file(const char* key, const char* label, FileMode mode,
                      const char* filter, const char* def);
     int32_t slider(const char* key, const char* label, int32_t def, int32_t minimum,
                    int32_t maximum, int32_t step);
@@ -61,38 +61,20 @@ public:
 
     // Closes the containers the builder left open and ends the declarations' pass.
     void finish();
-    const QList<Field*>& declared() const { return declared_; }
-    qsizetype anonymous_used() const { return anonymous_used_; }
 
 private:
-    // A keyed call's property (null when this pass declared the key already) and, on a page
-    // with widgets, its field.
-    template <typename T>
-    struct Declared {
-        model::Property* property = nullptr;
-        T* field = nullptr;
-    };
-    template <typename T, typename... Extra>
-    Declared<T> declare(const char* key, const char* label, model::PropertyValue def,
-                        Extra&&... extra);
-    // A keyless element's field; null on a page without widgets.
-    template <typename T>
-    T* declare_anonymous(const char* label);
-    void start_container(Container* container);
+    // A keyed call's property; null when this pass declared the key already.
+    model::Property* declare(FieldKind kind, const char* key, const char* label,
+                             model::PropertyValue def, const FieldArgs& args = {});
+    void declare_keyless(KeylessKind kind, const char* label, const char* text = nullptr);
     QString full_key(const char* key) const;
     model::Property& property_for(const QString& id, model::PropertyValue def) const;
-    // Adds field to the open container and to this pass's list.
-    void place(Field* field, const char* label);
     const char* stored_text(model::Property* property, const char* def) const;
 
     Declarations& declarations_;
-    Surface::Impl* surface_;
+    PassWidgets* widgets_;
     QString prefix_;
-    // The open containers; null entries on a page without widgets.
-    QList<Container*> open_;
-    QList<Field*> declared_;
-    qsizetype anonymous_used_ = 0;
-    Field* last_ = nullptr;
+    qsizetype open_ = 0; // containers open
 };
 
 // set_tooltip on the pass behind a ui handle; for the executable's own pages, which build

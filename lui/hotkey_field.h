@@ -8,22 +8,11 @@
 #pragma once
 
 #include "field.h"
+#include "hotkey_text.h"
 
 #include <QLineEdit>
 
 namespace luma::lui {
-
-// The hotkey text of a key press: "Ctrl+", "Alt+", "Meta+", "Shift+" for the held
-// modifiers in this order, then the key's portable name unless the key is a modifier.
-QString hotkey_text(Qt::KeyboardModifiers modifiers, int key);
-// A stored hotkey text as the user reads it, in the language's key names ("Strg+Umschalt+A");
-// a text that is no whole key sequence ("Ctrl+" alone) stays as it is. Stored texts keep
-// the portable form.
-QString shown_hotkey(const QString& stored);
-
-enum class KeyMeaning { record, move_focus, clear };
-// What a key press in the field does.
-KeyMeaning key_meaning(Qt::KeyboardModifiers modifiers, int key);
 
 // Signal: cleared when the user chose "Clear" from the context menu.
 class HotkeyFieldLineEdit : public QLineEdit {
@@ -41,7 +30,7 @@ protected:
 class HotkeyField : public Field {
     Q_OBJECT
 public:
-    static constexpr InvalidateMode change_mode = InvalidateMode::Immediate;
+    static constexpr InvalidateMode change_mode = lui::change_mode(FieldKind::Hotkey);
 
     HotkeyField(QString id, model::Property& property, const Editing& editing);
 

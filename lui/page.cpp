@@ -56,12 +56,12 @@ void Page::run_pass(engine::PropertySurface& owner)
     context.finish();
 }
 
-void Page::add_view()
+void Page::add_view(MakePageWidgets make)
 {
     if (views_++ > 0)
         return;
-    shown_ = std::make_unique<Surface>(editing_);
-    connect(shown_.get(), &Surface::invalidated, this, &Page::rebuild_later);
+    shown_ = make(editing_);
+    connect(shown_.get(), &PageWidgets::invalidated, this, &Page::rebuild_later);
     declarations_.set_watching(false);
     if (in_pass_)
         owner_.invalidate();
@@ -75,34 +75,6 @@ void Page::remove_view()
         return;
     declarations_.set_watching(true);
     shown_.reset();
-}
-
-PageView::PageView(Page* page) : page_(page)
-{
-    if (page_)
-        page_->add_view();
-}
-
-PageView::PageView(PageView&& other) noexcept : page_(std::exchange(other.page_, nullptr)) {}
-
-PageView& PageView::operator=(PageView&& other) noexcept
-{
-    if (this != &other) {
-        PageView old(std::move(*this));
-        page_ = std::exchange(other.page_, nullptr);
-    }
-    return *this;
-}
-
-PageView::~PageView()
-{
-    if (page_)
-        page_->remove_view();
-}
-
-PageView show_page(const engine::PropertySurface& surface)
-{
-    return PageView(dynamic_cast<Page*>(surface.page()));
 }
 
 Page& attach_page(engine::PropertySurface& surface, Editing editing,

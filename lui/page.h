@@ -12,11 +12,10 @@
 #pragma once
 
 #include "declarations.h"
-#include "surface.h"
+#include "page_widgets.h"
 
 #include "engine/property_surface.h"
 
-#include <QPointer>
 #include <QTimer>
 
 namespace luma::engine {
@@ -35,44 +34,25 @@ public:
 
     // The page's widgets and their fields while it is on screen; null otherwise. Its fields'
     // rebuild requests arrive through the surface's invalidated signal.
-    Surface* surface() const { return shown_.get(); }
+    PageWidgets* surface() const { return shown_.get(); }
     QWidget* widget() const { return shown_ ? shown_->widget() : nullptr; }
     void run_pass(engine::PropertySurface& owner) override;
 
 private:
     friend class PageView;
-    void add_view();
+    // The first view makes the widgets with make.
+    void add_view(MakePageWidgets make);
     void remove_view();
     void rebuild_later(InvalidateMode mode);
 
     engine::PropertySurface& owner_;
     const Editing editing_;
     Declarations declarations_;
-    std::unique_ptr<Surface> shown_;
+    std::unique_ptr<PageWidgets> shown_;
     QTimer* delay_ = nullptr; // made on the first delayed request
     int views_ = 0;
     bool in_pass_ = false;
 };
-
-// PageView: shows a page while it lives. Move-only. The page's widgets exist while it has a
-// view; a view outliving its page shows nothing.
-class PageView {
-public:
-    PageView() = default;
-    explicit PageView(Page* page);
-    PageView(PageView&& other) noexcept;
-    PageView& operator=(PageView&& other) noexcept;
-    ~PageView();
-
-    // The page widget, filled by a pass when the first view came; null without a page.
-    QWidget* widget() const { return page_ ? page_->widget() : nullptr; }
-
-private:
-    QPointer<Page> page_;
-};
-
-// A view of surface's page; an empty view when no page is attached.
-PageView show_page(const engine::PropertySurface& surface);
 
 // Attaches a new page to surface and returns it.
 Page& attach_page(engine::PropertySurface& surface, Editing editing,

@@ -1,6 +1,7 @@
 #include "surface_p.h"
 
 #include "generate_context.h"
+#include "widget_pass.h"
 
 namespace luma::lui {
 
@@ -34,7 +35,7 @@ void Surface::Impl::adopt(Field* field)
 }
 
 Surface::Surface(Editing editing, QObject* parent)
-    : QObject(parent), impl_(std::make_unique<Impl>(std::move(editing)))
+    : PageWidgets(parent), impl_(std::make_unique<Impl>(std::move(editing)))
 {
     connect(impl_.get(), &Impl::invalidated, this, &Surface::invalidated);
 }
@@ -53,11 +54,12 @@ void Surface::run_pass(Declarations& declarations, const QString& prefix,
     for (Field* field : std::as_const(d.fields))
         field->begin_pass();
 
-    GenerateContext context(declarations, &d, prefix);
+    WidgetPass widgets(d);
+    GenerateContext context(declarations, &widgets, prefix);
     build(context);
     context.finish();
 
-    const QList<Field*>& declared = context.declared();
+    const QList<Field*>& declared = widgets.declared();
     if (declared.size() != d.fields.size()) {
         for (auto it = d.fields.begin(); it != d.fields.end();) {
             if (!declared.contains(it.value())) {
@@ -71,7 +73,7 @@ void Surface::run_pass(Declarations& declarations, const QString& prefix,
     d.root.lay_out();
     for (Field* field : declared)
         field->end_pass();
-    d.anonymous.resize(context.anonymous_used());
+    d.anonymous.resize(widgets.anonymous_used());
     d.in_pass = false;
 }
 

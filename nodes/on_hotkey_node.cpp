@@ -8,7 +8,7 @@
 #include "engine/node_instance.h"
 #include "platform/keyboard_portal.h"
 #include "platform/keyboard_setup.h"
-#include "lui/hotkey_field.h"
+#include "lui/hotkey_text.h"
 
 namespace luma::nodes {
 

@@ -5,7 +5,7 @@
 #include "keyboard_service.h"
 
 #include "platform/keyboard_setup.h"
-#include "lui/hotkey_field.h"
+#include "lui/hotkey_text.h"
 
 #include <algorithm>
 #include <cmath>

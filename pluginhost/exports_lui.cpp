@@ -4,7 +4,7 @@
 
 #include "lui/generate_context.h"
 
-using luma::lui::FilePickerField;
+using luma::lui::FileMode;
 using luma::lui::GenerateContext;
 
 namespace {
@@ -120,20 +120,20 @@ LUMA_API const char* lui_text_area(luma_ui* ui, const char* key, const char* lab
 LUMA_API const char* lui_open_file(luma_ui* ui, const char* key, const char* label,
                                    const char* filter, const char* def)
 {
-    return ui ? pass(ui)->file(key, label, FilePickerField::Mode::OpenFile, filter, def) : def;
+    return ui ? pass(ui)->file(key, label, FileMode::OpenFile, filter, def) : def;
 }
 
 LUMA_API const char* lui_open_folder(luma_ui* ui, const char* key, const char* label,
                                      const char* def)
 {
-    return ui ? pass(ui)->file(key, label, FilePickerField::Mode::OpenFolder, nullptr, def)
+    return ui ? pass(ui)->file(key, label, FileMode::OpenFolder, nullptr, def)
               : def;
 }
 
 LUMA_API const char* lui_save_file(luma_ui* ui, const char* key, const char* label,
                                    const char* filter, const char* def)
 {
-    return ui ? pass(ui)->file(key, label, FilePickerField::Mode::SaveFile, filter, def) : def;
+    return ui ? pass(ui)->file(key, label, FileMode::SaveFile, filter, def) : def;
 }
 
 LUMA_API int32_t lui_slider(luma_ui* ui, const char* key, const char* label, int32_t def,

@@ -9,12 +9,11 @@
 
 #include "base/config_manager.h"
 #include "base/logging.h"
-#include "base/project_save.h"
+#include "base/session.h"
 #include "engine/command_manager.h"
 #include "engine/project_manager.h"
 #include "model/project.h"
 #include "pluginhost/app_paths.h"
-#include "project/project_file.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -70,11 +69,9 @@ MainWindowViewModel::MainWindowViewModel(engine::CommandManager& commands,
     connect(racks_panel_, &RacksPanelViewModel::rack_opened, this,
             [this](int index) { select_rack(racks_panel_->rack_id(index)); });
     connect(rack_panel_, &RackPanelViewModel::node_opened, this, &MainWindowViewModel::select_node);
-    connect(&commands, &engine::CommandManager::changed, this, [this] {
-        if (commands_.can_undo() || commands_.can_redo())
-            set_modified(true);
-        emit can_undo_redo_changed();
-    });
+    // The session, made before, has taken the change to its modified flag already.
+    connect(&commands, &engine::CommandManager::changed, this,
+            &MainWindowViewModel::can_undo_redo_changed);
     connect(&updates, &UpdateManager::state_changed, this,
             &MainWindowViewModel::update_state_changed);
 
@@ -109,25 +106,18 @@ void MainWindowViewModel::redo()
     commands_.redo();
 }
 
-void MainWindowViewModel::set_modified(bool modified)
+void MainWindowViewModel::follow_session()
 {
-    if (modified == modified_)
-        return;
-    modified_ = modified;
-    emit is_project_modified_changed();
-}
-
-void MainWindowViewModel::mark_modified()
-{
-    set_modified(true);
-}
-
-void MainWindowViewModel::set_linked_file(const QString& path)
-{
-    if (path == linked_file_)
-        return;
-    linked_file_ = path;
-    emit linked_project_file_changed();
+    const QString linked = session_ ? session_->linked_file() : QString();
+    if (linked != linked_file_) {
+        linked_file_ = linked;
+        emit linked_project_file_changed();
+    }
+    const bool modified = session_ && session_->is_modified();
+    if (modified != modified_) {
+        modified_ = modified;
+        emit is_project_modified_changed();
+    }
 }
 
 void MainWindowViewModel::new_project()
@@ -179,26 +169,16 @@ bool MainWindowViewModel::save_as()
     return true;
 }
 
-QByteArray MainWindowViewModel::project_document() const
-{
-    return project::project_document(project_manager_->project(), &project_manager_->node_managers());
-}
-
 bool MainWindowViewModel::save_to(const QString& path)
 {
-    if (!project_manager_)
+    if (!project_manager_ || !session_)
         return false;
-    const QString error = base::save_project_file(path, project_document(),
-                                            base::ConfigManager::instance().save_versions,
-                                            !backed_up_);
+    const QString error = session_->save(path);
     if (!error.isNull()) {
         QMessageBox::critical(main_window_, tr_text("SaveProject.ErrorTitle"),
                               tr_args("SaveProject.ErrorBody.%1", {error}));
         return false;
     }
-    set_linked_file(path);
-    set_modified(false);
-    backed_up_ = true;
     return true;
 }
 
@@ -213,15 +193,10 @@ void MainWindowViewModel::quit()
 void MainWindowViewModel::end_without_asking()
 {
     // Once the user agreed to quit, what is unsaved was let go on purpose.
-    if (modified_ && !quitting_ && project_manager_)
-        write_recovery_file();
+    if (!quitting_ && session_ && project_manager_)
+        session_->keep_unsaved_changes();
     quitting_ = true;
     quit_application();
-}
-
-void MainWindowViewModel::write_recovery_file() const
-{
-    base::write_recovery_file(linked_file_, project_document());
 }
 
 bool MainWindowViewModel::unsaved_changes_prompt()
@@ -280,12 +255,15 @@ void MainWindowViewModel::select_rack_and_node(const QUuid& rack, const QUuid& n
     select_node(last_node_in_rack_.value(rack));
 }
 
-void MainWindowViewModel::set_project(engine::ProjectManager* manager, const QString& linked_file)
+void MainWindowViewModel::set_project(base::Session* session)
 {
     disconnect(rack_removed_);
     disconnect(node_removed_);
-    disconnect(node_saved_state_changed_);
     disconnect(project_destroyed_);
+    disconnect(session_linked_);
+    disconnect(session_modified_);
+    session_ = session;
+    engine::ProjectManager* manager = session ? session->project_manager() : nullptr;
     project_manager_ = manager;
     select_rack({});
     last_node_in_rack_.clear();
@@ -310,13 +288,14 @@ void MainWindowViewModel::set_project(engine::ProjectManager* manager, const QSt
                                     if (id == selected_node_)
                                         select_node({});
                                 });
-        // A plugin's own state (a linked device) is an edit without a command.
-        node_saved_state_changed_ = connect(manager, &engine::ProjectManager::node_saved_state_changed,
-                                            this, [this] { set_modified(true); });
     }
-    set_linked_file(linked_file);
-    set_modified(false);
-    backed_up_ = false;
+    if (session) {
+        session_linked_ = connect(session, &base::Session::linked_file_changed, this,
+                                  &MainWindowViewModel::follow_session);
+        session_modified_ = connect(session, &base::Session::modified_changed, this,
+                                    &MainWindowViewModel::follow_session);
+    }
+    follow_session();
 }
 
 void MainWindowViewModel::apply_autosave_preferences()

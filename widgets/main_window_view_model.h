@@ -1,8 +1,10 @@
 // MainWindowViewModel: the logic of the main window: the project commands (new, open, save,
 // save as, quit) with the unsaved-changes prompt, autosave, numbered backups, the selected
 // rack and node, and the hand-off to the updater. Main thread. Borrows the command manager,
-// the plugin list, the update manager, the settings and the current project manager (App
-// owns them and replaces the project); owns the autosave timer and the update window.
+// the plugin list, the update manager, the settings and the session whose project it shows
+// (App owns them and replaces the project); owns the autosave timer and the update window.
+// The session saves, keeps the backups and knows the linked file and the modified flag; the
+// view model reports their changes.
 // Signals (in this order): can_undo_redo_changed when the command manager changed;
 // linked_project_file_changed when the linked file changed; is_project_modified_changed when
 // the modified flag flipped; request_new_project and request_load_project(path) when the user
@@ -23,6 +25,10 @@
 class QDialog;
 class QSettings;
 class QWidget;
+
+namespace luma::base {
+class Session;
+}
 
 namespace luma::engine {
 class CommandManager;
@@ -98,11 +104,8 @@ public:
     // The selection restored at start-up: the node only when the rack holds it.
     void select_rack_and_node(const QUuid& rack, const QUuid& node);
 
-    // Takes the project (App cleared the undo history first) linked to linked_file, which is
-    // null for a project that has no file.
-    void set_project(engine::ProjectManager* manager, const QString& linked_file);
-    // Marks the project changed since its file was written (a backup opened in its place).
-    void mark_modified();
+    // Takes the session's project (set anew, with the undo history cleared); null for none.
+    void set_project(base::Session* session);
 
     void check_for_updates();
     void cancel_update_progress();
@@ -127,14 +130,12 @@ signals:
     void update_window_changed(QSettings* settings);
 
 private:
-    QByteArray project_document() const;
-    void write_recovery_file() const;
     // The save dialog's answer; empty when cancelled.
     QString ask_save_path() const;
     // Where Open and Save As start: the project's folder, else the user's home.
     QString dialog_folder() const;
-    void set_modified(bool modified);
-    void set_linked_file(const QString& path);
+    // Reports what changed in the session's linked file and modified flag.
+    void follow_session();
     void apply_autosave_preferences();
     void autosave();
     void update_state_changed();
@@ -155,12 +156,13 @@ private:
     QMetaObject::Connection project_destroyed_;
     QMetaObject::Connection rack_removed_;
     QMetaObject::Connection node_removed_;
-    QMetaObject::Connection node_saved_state_changed_;
+    QMetaObject::Connection session_linked_;
+    QMetaObject::Connection session_modified_;
+    base::Session* session_ = nullptr;
+    // The session's linked file and modified flag as last reported.
     QString linked_file_;
     bool modified_ = false;
     bool quitting_ = false;
-    // Set once the old file was kept as a backup, so later saves of this project keep none.
-    bool backed_up_ = false;
     QUuid selected_rack_;
     QUuid selected_node_;
     // The node last selected in each rack, while the program runs.

@@ -4,7 +4,6 @@
 
 #include "engine/node_manager.h"
 #include "engine/project_manager.h"
-#include "lui/page.h"
 #include "model/node.h"
 
 namespace luma::widgets {

@@ -5,7 +5,7 @@
 // page to show changed.
 #pragma once
 
-#include "lui/page.h"
+#include "lui/page_view.h"
 
 #include <QObject>
 #include <QUuid>

@@ -2,7 +2,6 @@
 
 #include "texts.h"
 
-#include "lui/page.h"
 #include "pluginhost/plugin_list.h"
 
 #include <QDialogButtonBox>

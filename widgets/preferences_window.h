@@ -6,7 +6,7 @@
 // Signal: PreferencesWindowViewModel::selected_plugin_changed when another component shows.
 #pragma once
 
-#include "lui/page.h"
+#include "lui/page_view.h"
 
 #include <QDialog>
 

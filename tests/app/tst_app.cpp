@@ -7,7 +7,7 @@
 #include "widgets/main_window.h"
 #include "pluginhost/plugin_list.h"
 #include "engine/node_registry.h"
-#include "lui/page.h"
+#include "lui/page_view.h"
 #include "lui/hotkey_field.h"
 #include "base/rack_names.h"
 #include "locale/locale_list.h"

@@ -72,10 +72,24 @@ QString read_file(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// The process id of a process that has ended.
+qint64 ended_process()
+{
+    QProcess ended;
+    ended.start("sleep", {"30"});
+    ended.waitForStarted(30000);
+    const qint64 pid = ended.processId();
+    ended.kill();
+    ended.waitForFinished(30000);
+    return pid;
+}
+
 // The program over a data folder of its own, its preferences and the project above written
-// first; busy holds the port the Stream Deck plugin is told to use.
+// first; busy holds the port the Stream Deck plugin is told to use; marker names a start
+// marker left in the data folder.
 struct Program {
-    Program(bool headless, const QTcpServer& busy, const QStringList& project = {})
+    Program(bool headless, const QTcpServer& busy, const QStringList& project = {},
+            const QString& marker = {})
     {
         const QString data = home.filePath("share/Lumawell");
         write_file(data + "/plugins/io.ostrand.lumawell/prefs.xml",
@@ -87,6 +101,8 @@ struct Program {
         write_file(project_path(), project_file(out_path()));
         write_file(data + "/settings.ini",
                    "[General]\nLastOpenPath=" + project_path().toUtf8() + "\n");
+        if (!marker.isEmpty())
+            write_file(data + u'/' + marker, {});
         QDir().mkpath(home.filePath("run"));
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -167,6 +183,7 @@ private slots:
     void runs_the_racks_as_the_window_does();
     void unsaved_remote_edits_go_to_the_recovery_file();
     void a_named_project_that_does_not_open_ends_the_run();
+    void a_last_project_that_ended_the_last_start_is_not_reopened();
 };
 
 void TestHeadless::runs_the_racks_as_the_window_does_data()
@@ -249,6 +266,26 @@ void TestHeadless::a_named_project_that_does_not_open_ends_the_run()
     QVERIFY2(said.contains("Can't open " + missing + ": the file cannot be read: "), qPrintable(said));
     // Not the last project instead: the user named another one.
     QVERIFY2(!said.contains("Opened "), qPrintable(said));
+}
+
+void TestHeadless::a_last_project_that_ended_the_last_start_is_not_reopened()
+{
+    QTcpServer busy;
+    QVERIFY(busy.listen(QHostAddress::LocalHost, 0));
+    Program program(true, busy, {}, "reopening-" + QString::number(ended_process()));
+    QVERIFY(program.process.waitForStarted(30000));
+    QVERIFY2(program.wait_for_output("Initialization complete"), qPrintable(program.output()));
+    const QString said = program.output();
+    QVERIFY2(said.contains("Not reopening " + program.project_path()
+                           + ": the last start ended while opening it"),
+             qPrintable(said));
+    QVERIFY(said.contains("Running an empty project"));
+    QVERIFY(!said.contains("Opened "));
+    QCOMPARE(program.terminate(), 0);
+    // The marker went, and the project is no longer the last one: the next start opens none.
+    const QString data = program.home.filePath("share/Lumawell");
+    QCOMPARE(QDir(data).entryList({"reopening-*"}), QStringList());
+    QVERIFY(!read_file(data + "/settings.ini").contains("LastOpenPath"));
 }
 
 QTEST_GUILESS_MAIN(TestHeadless)

@@ -10,7 +10,7 @@
 #include "engine/project_manager.h"
 #include "engine/property_commands.h"
 #include "lui/generate_context.h"
-#include "lui/page.h"
+#include "lui/page_view.h"
 #include "model/project.h"
 
 #include <QFormLayout>

@@ -306,7 +306,7 @@ private slots:
         QObject::connect(&page.surface, &engine::PropertySurface::build, &page.surface,
                          [&] { built_at = built_at < 0 ? clock.elapsed() : built_at; });
         const int before = seen.passes;
-        lui::Surface& surface = *page.page_object.surface();
+        lui::PageWidgets& surface = *page.page_object.surface();
 
         clock.start();
         if (also == Also::QueuedBefore)

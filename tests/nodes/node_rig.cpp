@@ -5,7 +5,6 @@
 #include "engine/model_commands.h"
 #include "engine/node_manager.h"
 #include "engine/rack_manager.h"
-#include "lui/page.h"
 #include "model/id_mapper.h"
 #include "model/rack.h"
 #include "nodes/builtin_nodes.h"

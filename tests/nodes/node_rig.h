@@ -8,7 +8,7 @@
 #include "engine/event.h"
 #include "engine/node_registry.h"
 #include "engine/project_manager.h"
-#include "lui/page.h"
+#include "lui/page_view.h"
 #include "model/project.h"
 #include "pluginhost/plugin.h"
 #include "pluginhost/plugin_list.h"

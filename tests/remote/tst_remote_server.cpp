@@ -12,7 +12,7 @@
 #include "engine/project_manager.h"
 #include "engine/rack_manager.h"
 #include "locale/locale_list.h"
-#include "lui/page.h"
+#include "lui/page_view.h"
 #include "model/project.h"
 #include "nodes/builtin_nodes.h"
 #include "pluginhost/app_paths.h"

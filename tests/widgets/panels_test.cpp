@@ -4,6 +4,7 @@
 // QAbstractItemModelTester.
 #include "panels_test.h"
 
+#include "base/session.h"
 #include "engine/command_manager.h"
 #include "engine/handles.h"
 #include "engine/model_commands.h"
@@ -857,8 +858,10 @@ void TestPanels::selection_follows_opening_and_removal()
     QSettings settings(QDir::temp().filePath("panels-test.ini"), QSettings::IniFormat);
     pluginhost::PluginList plugins;
     widgets::UpdateManager updates;
+    base::Session session(rig.registry, rig.commands);
+    session.set_project(std::make_unique<model::Project>(), {});
     widgets::MainWindowViewModel main(rig.commands, plugins, rig.registry, updates, settings);
-    main.set_project(rig.manager.get(), {});
+    main.set_project(&session);
     widgets::RacksPanelViewModel& racks = main.racks_panel();
     const int row = racks.add_rack();
     racks.open_rack(row);
@@ -880,7 +883,7 @@ void TestPanels::selection_follows_opening_and_removal()
     racks.remove_racks({row});
     QVERIFY(main.selected_rack().isNull());
     QVERIFY(!main.rack_panel().is_enabled());
-    main.set_project(nullptr, {});
+    main.set_project(nullptr);
 }
 
 void TestPanels::edit_menu_serves_the_focused_panel()

@@ -2,6 +2,7 @@
 // commands, saving with backups and its crash safety, the prompt, autosave, the notification
 // area, the updater's hooks, the preferences and about windows.
 #include "base/config_manager.h"
+#include "base/session.h"
 #include "engine/command_manager.h"
 #include "engine/model_commands.h"
 #include "engine/node_registry.h"
@@ -12,7 +13,7 @@
 #include "pluginhost/host_plugin.h"
 #include "pluginhost/plugin_list.h"
 #include "lui/generate_context.h"
-#include "lui/page.h"
+#include "lui/page_view.h"
 #include "engine/property_commands.h"
 #include "engine/property_surface.h"
 #include "project/project_file.h"
@@ -124,15 +125,15 @@ struct Shell {
 
     void set_project(const QString& path)
     {
-        commands.clear();
-        manager.reset();
-        project = std::make_unique<model::Project>();
+        auto read = std::make_unique<model::Project>();
         if (!path.isEmpty()) {
             model::IdMapper identity;
-            project::read_project(read_all(path), *project, identity);
+            project::read_project(read_all(path), *read, identity);
         }
-        manager = std::make_unique<engine::ProjectManager>(*project, registry, commands);
-        model.set_project(manager.get(), path);
+        project = read.get();
+        session.set_project(std::move(read), path);
+        manager = session.project_manager();
+        model.set_project(&session);
     }
     void add_rack()
     {
@@ -159,10 +160,12 @@ struct Shell {
     pluginhost::PluginList plugins;
     PlayedUpdates updates;
     QSettings settings{dir.filePath("settings.ini"), QSettings::IniFormat};
+    // Before the view model: it follows the session's modified flag.
+    base::Session session{registry, commands};
     widgets::MainWindowViewModel model{commands, plugins, registry, updates, settings};
     widgets::LumaMainWindow window{model};
-    std::unique_ptr<model::Project> project;
-    std::unique_ptr<engine::ProjectManager> manager;
+    model::Project* project = nullptr;
+    engine::ProjectManager* manager = nullptr;
     int quit_requests = 0;
 };
 
