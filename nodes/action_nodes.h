@@ -21,7 +21,7 @@ namespace luma::nodes {
 // "web json <field>" per top-level field.
 class WebRequestNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.webrequest", "WebRequestNode.Name", "NodeCategory.Actions", "web_request.png", 35};
+    static constexpr Kind kind{"io.ostrand.webrequest", "WebRequestNode.Name", Category::own, "NodeCategory.Actions", 35, "web_request.png"};
     using Node::Node;
     ~WebRequestNode() override;
     void name(char* buffer) override;
@@ -57,7 +57,7 @@ private:
 // start gives "program exit code" -1 either way.
 class RunProgramNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.runprogram", "RunProgramNode.Name", "NodeCategory.Actions", "run_program.png", 35};
+    static constexpr Kind kind{"io.ostrand.runprogram", "RunProgramNode.Name", Category::own, "NodeCategory.Actions", 35, "run_program.png"};
     using Node::Node;
     ~RunProgramNode() override;
     void name(char* buffer) override;

@@ -14,7 +14,7 @@ namespace luma::nodes {
 // A gate: an event whose value passes the comparison runs the children; any other ends.
 class CompareNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.compare", "CompareNode.Name", "NodeCategory.Filters", "compare.png", 42};
+    static constexpr Kind kind{"io.ostrand.compare", "CompareNode.Name", Category::own, "NodeCategory.Filters", 42, "compare.png"};
     using Node::Node;
     void name(char* buffer) override;
     void build(luma_ui* ui) override;
@@ -36,7 +36,7 @@ bool compare_passes(uint32_t type, const char* value, const QByteArray& text, do
 // Writes a template's result into the event.
 class EvaluateNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.evaluate", "EvaluateNode.Name", "NodeCategory.Operators", "evaluate.png", 38};
+    static constexpr Kind kind{"io.ostrand.evaluate", "EvaluateNode.Name", Category::own, "NodeCategory.Operators", 38, "evaluate.png"};
     using Node::Node;
     void name(char* buffer) override;
     void build(luma_ui* ui) override;
@@ -50,7 +50,7 @@ private:
 // Puts a text file's contents into the event.
 class ReadTextNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.readtext", "ReadTextFileNode.Name", "NodeCategory.Operators", "read_text.png", 38};
+    static constexpr Kind kind{"io.ostrand.readtext", "ReadTextFileNode.Name", Category::own, "NodeCategory.Operators", 38, "read_text.png"};
     using Node::Node;
     void name(char* buffer) override;
     void build(luma_ui* ui) override;
@@ -64,7 +64,7 @@ private:
 // Writes a template's result over a text file.
 class WriteTextNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.writetext", "WriteTextFileNode.Name", "NodeCategory.Actions", "write_text.png", 35};
+    static constexpr Kind kind{"io.ostrand.writetext", "WriteTextFileNode.Name", Category::own, "NodeCategory.Actions", 35, "write_text.png"};
     using Node::Node;
     void name(char* buffer) override;
     void build(luma_ui* ui) override;
@@ -78,7 +78,7 @@ private:
 // Fires when a file changes, optionally with its contents.
 class FileChangedNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.onfilechanged", "OnFileChangedNode.Name", "NodeCategory.Sources", "file_changed.png", 41};
+    static constexpr Kind kind{"io.ostrand.onfilechanged", "OnFileChangedNode.Name", Category::own, "NodeCategory.Sources", 41, "file_changed.png"};
     explicit FileChangedNode(luma_node* node);
     void name(char* buffer) override;
     void build(luma_ui* ui) override;

@@ -14,7 +14,7 @@ namespace luma::nodes {
 // Passes an event to its children and, at once, on to its next sibling.
 class ForkNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.fork", "ForkNode.Name", "NodeCategory.Operators", "fork.png", 11};
+    static constexpr Kind kind{"io.ostrand.fork", "ForkNode.Name", Category::own, "NodeCategory.Operators", 11, "fork.png"};
     using Node::Node;
     void name(char* buffer) override;
     void build(luma_ui* ui) override;
@@ -28,7 +28,7 @@ private:
 // Lets one event at a time through its children; the others wait in arrival order.
 class SequentialNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.sequential", "SequentialNode.Name", "NodeCategory.Queues", "sequential.png", 42};
+    static constexpr Kind kind{"io.ostrand.sequential", "SequentialNode.Name", Category::own, "NodeCategory.Queues", 42, "sequential.png"};
     using Node::Node;
     ~SequentialNode() override;
     void name(char* buffer) override;
@@ -43,7 +43,7 @@ private:
 // Runs its children again each time an event comes back, until told to stop.
 class LoopNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.loop", "LoopNode.Name", "NodeCategory.Operators", "loop.png", 42};
+    static constexpr Kind kind{"io.ostrand.loop", "LoopNode.Name", Category::own, "NodeCategory.Operators", 42, "loop.png"};
     using Node::Node;
     void name(char* buffer) override;
     void build(luma_ui* ui) override;
@@ -62,7 +62,7 @@ private:
 // Ends every event that reaches it.
 class StopNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.stop", "StopNode.Name", "NodeCategory.Operators", "stop.png", 2};
+    static constexpr Kind kind{"io.ostrand.stop", "StopNode.Name", Category::own, "NodeCategory.Operators", 2, "stop.png"};
     using Node::Node;
     void name(char* buffer) override;
     void on_event(luma_event*) override {}
@@ -72,7 +72,7 @@ public:
 // Runs events in another rack, from its top.
 class ForwardNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.forward", "ForwardNode.Name", "NodeCategory.Actions", "forward.png", 35};
+    static constexpr Kind kind{"io.ostrand.forward", "ForwardNode.Name", Category::own, "NodeCategory.Actions", 35, "forward.png"};
     using Node::Node;
     void name(char* buffer) override;
     void build(luma_ui* ui) override;
@@ -85,7 +85,7 @@ private:
 // Hands events to every receive node of a mailbox.
 class SendNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.send", "SendNode.Name", "NodeCategory.Actions", "send.png", 35};
+    static constexpr Kind kind{"io.ostrand.send", "SendNode.Name", Category::own, "NodeCategory.Actions", 35, "send.png"};
     using Node::Node;
     void name(char* buffer) override;
     void build(luma_ui* ui) override;
@@ -99,7 +99,7 @@ private:
 // Runs its children for every event sent to its mailbox.
 class ReceiveNode : public Node, private Mailboxes::Receiver {
 public:
-    static constexpr KindInfo kind{"io.ostrand.receive", "ReceiveNode.Name", "NodeCategory.Sources", "receive.png", 41};
+    static constexpr Kind kind{"io.ostrand.receive", "ReceiveNode.Name", Category::own, "NodeCategory.Sources", 41, "receive.png"};
     using Node::Node;
     ~ReceiveNode() override;
     void name(char* buffer) override;
@@ -115,7 +115,7 @@ private:
 // A source the user fires by hand, with keys written as "key: value" lines.
 class CustomNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.custom", "OnCustomNode.Name", "NodeCategory.Sources", "custom.png", 41};
+    static constexpr Kind kind{"io.ostrand.custom", "OnCustomNode.Name", Category::own, "NodeCategory.Sources", 41, "custom.png"};
     using Node::Node;
     void name(char* buffer) override;
     void build(luma_ui* ui) override;
@@ -131,7 +131,7 @@ void fill_from_scope(luma_event* event, QByteArrayView scope);
 // Shows the keys of the last event that passed.
 class DisplayNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.display", "DisplayNode.Name", "NodeCategory.Actions", "display.png", 35};
+    static constexpr Kind kind{"io.ostrand.display", "DisplayNode.Name", Category::own, "NodeCategory.Actions", 35, "display.png"};
     using Node::Node;
     ~DisplayNode() override;
     void name(char* buffer) override;

@@ -20,7 +20,7 @@ class KeySender;
 // Fires its children when its combination goes down anywhere on the desktop.
 class OnHotkeyNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.onhotkey", "OnHotkeyNode.Name", "NodeCategory.Sources", "hotkey.png", 41};
+    static constexpr Kind kind{"io.ostrand.onhotkey", "OnHotkeyNode.Name", Category::own, "NodeCategory.Sources", 41, "hotkey.png"};
     explicit OnHotkeyNode(luma_node* node);
     ~OnHotkeyNode() override;
     void name(char* buffer) override;
@@ -48,11 +48,11 @@ private:
 // went down (start) or came up again (finish).
 class TriggerHotkeyNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.triggerhotkey", "TriggerHotkeyNode.Name", "NodeCategory.Actions", "hotkey.png", 35};
+    static constexpr Kind kind{"io.ostrand.triggerhotkey", "TriggerHotkeyNode.Name", Category::own, "NodeCategory.Actions", 35, "hotkey.png"};
     using Node::Node;
     ~TriggerHotkeyNode() override;
     void name(char* buffer) override;
-    uint32_t decoration() const;
+    uint32_t decoration() const override;
     void build(luma_ui* ui) override;
     void on_event(luma_event* event) override;
 

@@ -17,7 +17,7 @@ namespace luma::nodes {
 
 class PlaySoundNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.playsound", "PlaySoundNode.Name", "NodeCategory.Actions", "play_sound.png", 35};
+    static constexpr Kind kind{"io.ostrand.playsound", "PlaySoundNode.Name", Category::own, "NodeCategory.Actions", 35, "play_sound.png"};
     explicit PlaySoundNode(luma_node* node);
     ~PlaySoundNode() override;
     void name(char* buffer) override;
@@ -49,7 +49,7 @@ private:
 // Stops every sound that plays, or the sounds of one file.
 class StopSoundsNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.stopsounds", "StopSoundsNode.Name", "NodeCategory.Actions", "stop_sounds.png", 35};
+    static constexpr Kind kind{"io.ostrand.stopsounds", "StopSoundsNode.Name", Category::own, "NodeCategory.Actions", 35, "stop_sounds.png"};
     using Node::Node;
     void name(char* buffer) override;
     void build(luma_ui* ui) override;

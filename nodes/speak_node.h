@@ -25,7 +25,7 @@ namespace luma::nodes {
 
 class SpeakNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.speak", "SpeakNode.Name", "NodeCategory.Actions", "speak.png", 35};
+    static constexpr Kind kind{"io.ostrand.speak", "SpeakNode.Name", Category::own, "NodeCategory.Actions", 35, "speak.png"};
     explicit SpeakNode(luma_node* node);
     ~SpeakNode() override;
     void name(char* buffer) override;

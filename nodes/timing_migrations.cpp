@@ -7,7 +7,7 @@ namespace {
 
 // Writes id into the 256-byte buffer when index names one of ids; false otherwise.
 template <size_t N>
-bool pick_kind(const KindInfo (&kinds)[N], int32_t index, char* new_id)
+bool pick_kind(const Kind (&kinds)[N], int32_t index, char* new_id)
 {
     if (index < 0 || size_t(index) >= N)
         return false;

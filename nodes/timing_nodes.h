@@ -23,7 +23,7 @@ int interval_ms(double seconds);
 // Returns only the last of a burst of events, once the burst has been quiet for the delay.
 class DebounceNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.debounce", "DebounceNode.Name", "NodeCategory.Queues", "debounce.png", 14};
+    static constexpr Kind kind{"io.ostrand.debounce", "DebounceNode.Name", Category::own, "NodeCategory.Queues", 14, "debounce.png"};
     explicit DebounceNode(luma_node* node);
     ~DebounceNode() override;
     void name(char* buffer) override;
@@ -40,7 +40,7 @@ private:
 // Returns every event after the delay, each on its own clock.
 class DelayNode : public Node {
 public:
-    static constexpr KindInfo kind{"io.ostrand.delay", "DelayNode.Name", "NodeCategory.Queues", "delay.png", 14};
+    static constexpr Kind kind{"io.ostrand.delay", "DelayNode.Name", Category::own, "NodeCategory.Queues", 14, "delay.png"};
     explicit DelayNode(luma_node* node);
     ~DelayNode() override;
     void name(char* buffer) override;
@@ -99,16 +99,16 @@ private:
     std::deque<luma_event*> held_;
 };
 
-inline constexpr KindInfo rate_limit_kinds[] = {
-    {"io.ostrand.ratelimitqueue", "RateLimitQueueNode.Name", "NodeCategory.Queues", "rate_limit.png", 14},
-    {"io.ostrand.ratelimitearliest", "RateLimitEarliestNode.Name", "NodeCategory.Queues", "rate_limit.png", 14},
-    {"io.ostrand.ratelimitlatest", "RateLimitLatestNode.Name", "NodeCategory.Queues", "rate_limit.png", 14},
+inline constexpr Kind rate_limit_kinds[] = {
+    {"io.ostrand.ratelimitqueue", "RateLimitQueueNode.Name", Category::own, "NodeCategory.Queues", 14, "rate_limit.png"},
+    {"io.ostrand.ratelimitearliest", "RateLimitEarliestNode.Name", Category::own, "NodeCategory.Queues", 14, "rate_limit.png"},
+    {"io.ostrand.ratelimitlatest", "RateLimitLatestNode.Name", Category::own, "NodeCategory.Queues", 14, "rate_limit.png"},
 };
 
 template <RateLimitNode::Mode M>
 class RateLimitKind : public RateLimitNode {
 public:
-    static constexpr KindInfo kind = rate_limit_kinds[M];
+    static constexpr Kind kind = rate_limit_kinds[M];
     explicit RateLimitKind(luma_node* node) : RateLimitNode(node, M) {}
 };
 
@@ -134,17 +134,17 @@ private:
     std::deque<QElapsedTimer> arrivals_;
 };
 
-inline constexpr KindInfo count_kinds[] = {
-    {"io.ostrand.countblock", "CountBlockNode.Name", "NodeCategory.Operators", "count.png", 1},
-    {"io.ostrand.countdiscretetime", "CountDiscreteTimeNode.Name", "NodeCategory.Operators", "count.png", 1},
-    {"io.ostrand.countrollingtime", "CountRollingTimeNode.Name", "NodeCategory.Operators", "count.png", 1},
-    {"io.ostrand.countchildreset", "CountChildResetNode.Name", "NodeCategory.Operators", "count.png", 1},
+inline constexpr Kind count_kinds[] = {
+    {"io.ostrand.countblock", "CountBlockNode.Name", Category::own, "NodeCategory.Operators", 1, "count.png"},
+    {"io.ostrand.countdiscretetime", "CountDiscreteTimeNode.Name", Category::own, "NodeCategory.Operators", 1, "count.png"},
+    {"io.ostrand.countrollingtime", "CountRollingTimeNode.Name", Category::own, "NodeCategory.Operators", 1, "count.png"},
+    {"io.ostrand.countchildreset", "CountChildResetNode.Name", Category::own, "NodeCategory.Operators", 1, "count.png"},
 };
 
 template <CountNode::Mode M>
 class CountKind : public CountNode {
 public:
-    static constexpr KindInfo kind = count_kinds[M];
+    static constexpr Kind kind = count_kinds[M];
     explicit CountKind(luma_node* node) : CountNode(node, M) {}
 };
 

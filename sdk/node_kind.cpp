@@ -1,11 +1,20 @@
 #include "sdk/node_kind.h"
 
 #include "sdk/names.h"
-#include "sdk/plugin.h"
+
+#include <QFile>
 
 namespace luma::sdk {
 
 namespace {
+
+// The plugin whose texts translate kind names: each library holds one plugin's kinds.
+luma_plugin* translator = nullptr;
+
+const char* tr(const char* key)
+{
+    return luma_plugin_tr(translator, key);
+}
 
 Node* node_of(void* instance)
 {
@@ -34,6 +43,7 @@ const char* category_key(Category category)
     case Category::actions: return "NodeCategory.Actions";
     case Category::filters: return "NodeCategory.Filters";
     case Category::operators: return "NodeCategory.Operators";
+    case Category::own: break;
     }
     return "";
 }
@@ -45,13 +55,19 @@ uint32_t decoration_of(Category category)
     case Category::actions: return 35;
     case Category::filters: return 42;
     case Category::operators: return 38;
+    case Category::own: break;
     }
     return 0;
 }
 
 void Node::name(char* buffer)
 {
-    copy_name(tr(kind_.name_key), buffer);
+    copy_name(tr(kind().name_key), buffer);
+}
+
+uint32_t Node::decoration() const
+{
+    return kind().category == Category::own ? kind().decoration : decoration_of(kind().category);
 }
 
 void Node::to_children(luma_event* event) const
@@ -78,6 +94,12 @@ void Node::fire(const QList<std::pair<const char*, QByteArray>>& keys) const
     luma_event_destroy(event);
 }
 
+KindRegistrar::KindRegistrar(luma_load* load, luma_plugin* plugin, const char* icon_folder)
+    : load_(load), icon_folder_(icon_folder)
+{
+    translator = plugin;
+}
+
 void KindRegistrar::add_migration(const char* id,
                                   bool (*map)(void* context, luma_store* store, char* new_id))
 {
@@ -89,11 +111,19 @@ void KindRegistrar::submit(const Kind& kind)
 {
     def_.id = kind.id;
     def_.name = tr(kind.name_key);
-    def_.category = tr(category_key(kind.category));
-    def_.icon = nullptr; // the plugin's icon
+    def_.category = tr(kind.category == Category::own ? kind.category_key
+                                                      : category_key(kind.category));
+    QByteArray icon_bytes;
+    if (icon_folder_ && kind.icon_file) {
+        QFile file(QString::fromUtf8(icon_folder_) + QString::fromUtf8(kind.icon_file));
+        if (file.open(QIODevice::ReadOnly))
+            icon_bytes = file.readAll();
+    }
+    const luma_icon icon{0, icon_bytes.constData(), icon_bytes.size()};
+    def_.icon = icon_bytes.isEmpty() ? nullptr : &icon; // else the plugin's icon
     def_.destroy = [](void* instance) { delete node_of(instance); };
     def_.name_of = [](void* instance, char* buffer) { node_of(instance)->name(buffer); };
-    def_.decoration = [](void* instance) { return decoration_of(node_of(instance)->kind().category); };
+    def_.decoration = [](void* instance) { return node_of(instance)->decoration(); };
     def_.build_ui = [](void* instance, luma_ui* ui) { node_of(instance)->build(ui); };
     def_.on_event = deliver_event;
     def_.on_returned = deliver_returned;

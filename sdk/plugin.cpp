@@ -81,7 +81,7 @@ LUMA_ENTRY void lplugin_get_info(luma_plugin_info* info)
 
 LUMA_ENTRY int32_t lplugin_load(luma_load* load)
 {
-    KindRegistrar kinds(load);
+    KindRegistrar kinds(load, plugin_handle);
     register_kinds(kinds);
     return 0;
 }

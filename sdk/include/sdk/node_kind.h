@@ -1,5 +1,6 @@
-// The shape of a plugin's node kinds: a C++ class derived from Node per kind, turned into a
-// registration record by KindRegistrar::add<T>(). Main thread.
+// The shape of node kinds: a C++ class derived from Node per kind, turned into a registration
+// record by KindRegistrar::add<T>(). A plugin's kinds and the executable's own built-in ones
+// take this one shape over the C interface. Main thread.
 //
 // Events: the handle a callback receives is released by the SDK right after on_event or
 // on_returned returns, so every handle is released exactly once. A node only borrows it: it
@@ -24,8 +25,9 @@
 
 namespace luma::sdk {
 
-// The four places a kind can have in the add-node list; each has its decoration flags.
-enum class Category { sources, actions, filters, operators };
+// The four places a kind can have in the add-node list; each has its decoration flags. own:
+// the kind names its place and its decoration itself (the executable's built-in kinds).
+enum class Category { sources, actions, filters, operators, own };
 
 // "NodeCategory.Sources" …, a key of the plugin's own texts.
 const char* category_key(Category category);
@@ -36,11 +38,18 @@ struct Kind {
     const char* id;       // the plugin id, a point and a short word
     const char* name_key; // translated for the add-node list and the default node name
     Category category;
+    // With Category::own: the key of its place in the add-node list and its decoration.
+    const char* category_key = nullptr;
+    uint32_t decoration = 0;
+    // The file of its icon in the registrar's icon folder; null: the plugin's icon.
+    const char* icon_file = nullptr;
 };
 
 class Node {
 public:
-    Node(luma_node* node, const Kind& kind) : node_(node), kind_(kind) {}
+    Node(luma_node* node, const Kind& kind) : node_(node), kind_(&kind) {}
+    // The registrar sets the kind right after construction.
+    explicit Node(luma_node* node) : node_(node) {}
     virtual ~Node() = default;
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
@@ -54,8 +63,10 @@ public:
     virtual void on_returned(luma_event* event) { to_parent(event); }
     virtual void load(luma_store* store) { (void)store; }
     virtual void save(luma_store* store) { (void)store; }
+    // By default the kind's (or its category's) decoration.
+    virtual uint32_t decoration() const;
 
-    const Kind& kind() const { return kind_; }
+    const Kind& kind() const { return *kind_; }
     luma_node* handle() const { return node_; }
 
 protected:
@@ -70,21 +81,27 @@ protected:
     void mark_modified() const { luma_node_mark_modified(node_); }
 
 private:
+    friend class KindRegistrar;
     luma_node* node_;
-    const Kind& kind_;
+    const Kind* kind_ = nullptr;
 };
 
-// Registers a plugin's kinds during lplugin_load. One record is refilled for every kind;
-// the host copies it.
+// Registers a plugin's kinds during its load. One record is refilled for every kind; the
+// host copies it. plugin: whose texts translate the kinds' names (one plugin per library);
+// icon_folder: where the kinds' own icons are (a resource folder ending in '/').
 class KindRegistrar {
 public:
-    explicit KindRegistrar(luma_load* load) : load_(load) {}
+    KindRegistrar(luma_load* load, luma_plugin* plugin, const char* icon_folder = nullptr);
 
     template <class T>
     void add()
     {
         def_ = {};
-        def_.create = [](luma_node* node) -> void* { return static_cast<Node*>(new T(node)); };
+        def_.create = [](luma_node* node) -> void* {
+            Node* made = new T(node);
+            made->kind_ = &T::kind;
+            return made;
+        };
         submit(T::kind);
     }
 
@@ -96,6 +113,7 @@ private:
     void submit(const Kind& kind);
 
     luma_load* load_;
+    const char* icon_folder_;
     luma_node_def def_{};
 };
 
