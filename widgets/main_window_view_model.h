@@ -1,6 +1,6 @@
 // MainWindowViewModel: the logic of the main window: the project commands (new, open, save,
-// save as, quit) with the unsaved-changes prompt, autosave, numbered backups, the selected
-// rack and node, and the hand-off to the updater. Main thread. Borrows the command manager,
+// save as, quit) with the unsaved-changes prompt, autosave, the selected rack and node, and
+// the hand-off to the updater. Main thread. Borrows the command manager,
 // the plugin list, the update manager, the settings and the session whose project it shows
 // (App owns them and replaces the project); owns the autosave timer and the update window.
 // The session saves, keeps the backups and knows the linked file and the modified flag; the
