@@ -240,19 +240,21 @@ void BM_NodeParts(benchmark::State& state)
     engine::EventSink sink;
     for (auto _ : state) {
         state.counters["qobject"] = bytes_each([] { return std::make_shared<QObject>(); });
-        const double property = bytes_each([] { return std::make_shared<model::Property>(); });
+        // A connection's cost, on the one QObject of the model.
+        const double notifier = bytes_each([] { return std::make_shared<model::Notifier>(); });
         const auto connected = [&](int connections) {
             return bytes_each([&] {
-                auto sender = std::make_shared<model::Property>();
+                auto sender = std::make_shared<model::Notifier>();
                 for (int i = 0; i < connections; ++i)
-                    QObject::connect(sender.get(), &model::Property::value_changed, &receiver, [] {});
+                    QObject::connect(sender.get(), &model::Notifier::property_changed, &receiver, [] {});
                 return sender;
             });
         };
         const double one = connected(1);
-        state.counters["first_connection"] = one - property;
+        state.counters["first_connection"] = one - notifier;
         state.counters["next_connection"] = connected(2) - one;
-        state.counters["property"] = property;
+        state.counters["property"] = bytes_each([] { return std::make_shared<model::Property>(); });
+        state.counters["empty_node"] = bytes_each([] { return std::make_shared<model::Node>(); });
         // What a page's own rebuild timer would cost; the pages share one.
         state.counters["timer_with_connection"] = bytes_each([&] {
             auto timer = std::make_shared<QTimer>();

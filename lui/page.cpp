@@ -46,7 +46,7 @@ void Page::run_pass(engine::PropertySurface& owner)
     const QScopedValueRollback guard(in_pass_, true);
     if (delay_)
         delay_->stop();
-    const auto build = [&owner](GenerateContext& context) { emit owner.build(context); };
+    const auto build = [&owner](GenerateContext& context) { owner.run_build(context); };
     if (shown_) {
         shown_->run_pass(declarations_, owner.prefix(), build);
         return;
