@@ -89,7 +89,8 @@ void Declarations::watch()
     if (!address || !address->notifier)
         return;
     watchers_ = &PageWatchers::of(*address->notifier);
-    watchers_->watch_owner(address->id, this);
+    watched_owner_ = address->id;
+    watchers_->watch_owner(watched_owner_, this);
     const model::Project* project = racks_ ? &racks_->project() : nullptr;
     for (const Entry& entry : std::as_const(entries_)) {
         // The rack a select-rack field has chosen: its new name may be part of the node's.
@@ -105,7 +106,7 @@ void Declarations::watch()
 void Declarations::unwatch()
 {
     if (watchers_) {
-        watchers_->unwatch_owner(collection_.address()->id, this);
+        watchers_->unwatch_owner(watched_owner_, this);
         for (const QUuid& rack : std::as_const(watched_racks_))
             watchers_->unwatch_rack(rack, this);
     }

@@ -86,8 +86,10 @@ private:
     QList<Entry> previous_; // the last pass's, while a pass runs (and kept on screen)
     // The properties whose watched change asked for the coming pass.
     QList<const model::Property*> asked_;
-    // While watching: where, and the racks watched there.
+    // While watching: where, under which owner (kept: a node taken out of its project loses
+    // its id before its page goes), and the racks watched there.
     QPointer<PageWatchers> watchers_;
+    QUuid watched_owner_;
     QList<QUuid> watched_racks_;
     qsizetype last_ = -1;
     bool in_pass_ = false;
