@@ -1,16 +1,16 @@
 #include "app.h"
 
-#include "config_manager.h"
-#include "logging.h"
-#include "quit_signals.h"
-#include "remote_preferences.h"
 #include "session_end.h"
-#include "startup_marker.h"
 
+#include "base/config_manager.h"
+#include "base/logging.h"
+#include "base/project_save.h"
+#include "base/quit_signals.h"
+#include "base/remote_preferences.h"
+#include "base/session.h"
+#include "base/startup_marker.h"
 #include "engine/command_manager.h"
 #include "engine/project_manager.h"
-#include "lui/page.h"
-#include "model/id_mapper.h"
 #include "model/project.h"
 #include "pluginhost/app_paths.h"
 #include "project/project_file.h"
@@ -20,7 +20,6 @@
 #include "widgets/main_window.h"
 #include "widgets/main_window_view_model.h"
 #include "widgets/plugin_message_box.h"
-#include "widgets/project_save.h"
 #include "widgets/texts.h"
 
 #include <QApplication>
@@ -39,40 +38,11 @@ namespace {
 using widgets::tr_args;
 using widgets::tr_text;
 
-// A project file read into a new project, or why it could not be.
-struct LoadedProject {
-    std::unique_ptr<model::Project> project;
-    int result = project::read_ok; // a read result, or cannot_open
-    QString error;                 // the system's text when the file did not open
-};
-
-constexpr int cannot_open = -1;
-
-LoadedProject load_project_file(const QString& path)
-{
-    LoadedProject loaded;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        loaded.result = cannot_open;
-        loaded.error = file.errorString();
-        return loaded;
-    }
-    loaded.project = std::make_unique<model::Project>();
-    model::IdMapper identity;
-    loaded.result = project::read_project(file.readAll(), *loaded.project, identity);
-    return loaded;
-}
-
-bool is_invalid(const LoadedProject& loaded)
-{
-    return loaded.result == project::read_malformed || loaded.result == project::read_unloadable;
-}
-
 // What the user is told about a file that did not open.
-QString failure_text(const LoadedProject& loaded)
+QString failure_text(const base::LoadedProject& loaded)
 {
     switch (loaded.result) {
-    case cannot_open:
+    case base::LoadedProject::cannot_open:
         return tr_args("OpenProject.ErrorBody.%1", {loaded.error});
     case project::read_too_old:
         return tr_text("OpenProject.ErrorBody.TooOld");
@@ -98,9 +68,10 @@ void end_event_loops()
 
 App::App(engine::NodeRegistry& registry, const pluginhost::PluginList& plugins,
          const QString& settings_path, QObject* parent)
-    : QObject(parent), settings_(settings_path, QSettings::IniFormat), registry_(registry),
+    : QObject(parent), settings_(settings_path, QSettings::IniFormat),
       commands_(std::make_unique<engine::CommandManager>()),
       updates_(std::make_unique<updater::UpdateManager>(plugins, settings_)),
+      session_(std::make_unique<base::Session>(registry, *commands_)),
       remote_(std::make_unique<remote::Server>())
 {
     setObjectName(QStringLiteral("App"));
@@ -111,7 +82,7 @@ App::App(engine::NodeRegistry& registry, const pluginhost::PluginList& plugins,
     view_model_->quit_application = end_event_loops;
     QApplication::setQuitOnLastWindowClosed(false);
     QCoreApplication::instance()->installEventFilter(this);
-    connect(&TerminationSignals::instance(), &TerminationSignals::received, this,
+    connect(&base::TerminationSignals::instance(), &base::TerminationSignals::received, this,
             [this] { view_model_->end_without_asking(); });
     pluginhost::set_message_presenter([this](const pluginhost::PluginMessage& message) {
         return widgets::show_plugin_message(window_.get(), message);
@@ -125,7 +96,7 @@ App::App(engine::NodeRegistry& registry, const pluginhost::PluginList& plugins,
     QTimer::singleShot(0, this, [this] {
         if (const QString update = updater::clean_up_handoff(pluginhost::data_dir()); !update.isEmpty())
             window_->statusBar()->showMessage(update);
-        if (ConfigManager::instance().check_for_updates
+        if (base::ConfigManager::instance().check_for_updates
             && updates_->state() == widgets::UpdateManager::idle)
             updates_->check(widgets::UpdateManager::checking_in_background);
     });
@@ -154,25 +125,34 @@ App::App(engine::NodeRegistry& registry, const pluginhost::PluginList& plugins,
 App::~App()
 {
     pluginhost::set_message_presenter({});
-    set_log_listener({});
+    base::set_log_listener({});
     remote_.reset();
     // The window and the view model go before the project they show.
     window_.reset();
     view_model_.reset();
-    project_manager_.reset();
-    project_.reset();
+    session_.reset();
+}
+
+model::Project& App::project() const
+{
+    return session_->project_manager()->project();
+}
+
+engine::ProjectManager& App::project_manager() const
+{
+    return *session_->project_manager();
 }
 
 void App::start_remote()
 {
-    const ConfigManager& config = ConfigManager::instance();
-    connect(&config, &ConfigManager::remote_changed, remote_.get(),
+    const base::ConfigManager& config = base::ConfigManager::instance();
+    connect(&config, &base::ConfigManager::remote_changed, remote_.get(),
             [this, &config] { remote_->configure(config.remote()); });
     connect(remote_.get(), &remote::Server::state_changed, this,
-            [this] { show_remote_state(*remote_); });
+            [this] { base::show_remote_state(*remote_); });
     remote_->configure(config.remote());
-    show_remote_state(*remote_);
-    set_log_listener([server = remote_.get()](QtMsgType type, const QString& text) {
+    base::show_remote_state(*remote_);
+    base::set_log_listener([server = remote_.get()](QtMsgType type, const QString& text) {
         server->publish_log(type, text);
     });
 }
@@ -180,7 +160,7 @@ void App::start_remote()
 void App::reopen_last_project()
 {
     const QString last = settings_.value(QStringLiteral("LastOpenPath")).toString();
-    const StartupMarker marker(pluginhost::data_dir());
+    const base::StartupMarker marker(pluginhost::data_dir());
     QString skipped_because;
     if (last.isEmpty()) {
         if (!offer_recovery(last))
@@ -197,7 +177,7 @@ void App::reopen_last_project()
             marker.remove();
             return;
         }
-        LoadedProject loaded = load_project_file(last);
+        base::LoadedProject loaded = base::load_project_file(last);
         if (loaded.result == project::read_ok) {
             set_project(std::move(loaded.project), last);
             view_model_->select_rack_and_node(stored_id(settings_, "LastOpenRack"),
@@ -215,14 +195,14 @@ void App::reopen_last_project()
 
 bool App::open_project(const QString& path)
 {
-    LoadedProject loaded = load_project_file(path);
+    base::LoadedProject loaded = base::load_project_file(path);
     if (loaded.result == project::read_ok) {
         set_project(std::move(loaded.project), path);
         return true;
     }
     QMessageBox box(QMessageBox::Critical, tr_text("OpenProject.ErrorTitle"), failure_text(loaded),
                     QMessageBox::Ok, window_.get());
-    const QFileInfoList backups = is_invalid(loaded) ? widgets::numbered_backups(path)
+    const QFileInfoList backups = loaded.is_invalid() ? base::numbered_backups(path)
                                                      : QFileInfoList();
     // The newest by modification time: the list comes newest first.
     QPushButton* open_backup_button =
@@ -236,7 +216,7 @@ bool App::open_project(const QString& path)
 
 bool App::open_backup(const QString& path, const QString& backup)
 {
-    LoadedProject loaded = load_project_file(backup);
+    base::LoadedProject loaded = base::load_project_file(backup);
     if (loaded.result != project::read_ok) {
         QMessageBox::critical(window_.get(), tr_text("OpenProject.ErrorTitle"), failure_text(loaded));
         return false;
@@ -250,7 +230,7 @@ bool App::open_backup(const QString& path, const QString& backup)
 
 bool App::offer_recovery(const QString& last)
 {
-    const QString recovery = widgets::recovery_file_for(last);
+    const QString recovery = base::recovery_file_for(last);
     if (!QFileInfo::exists(recovery))
         return false;
     const QString name = last.isEmpty() ? tr_text("MainWindow.UnnamedProjectTitle") : last;
@@ -281,16 +261,9 @@ void App::new_project()
 void App::set_project(std::unique_ptr<model::Project> project, const QString& path)
 {
     remote_->set_project(nullptr);
-    commands_->clear();
-    // The old instances go first: a node may hold something only one instance can (a port,
-    // a device).
-    project_manager_.reset();
-    project_ = std::move(project);
-    project_manager_ = std::make_unique<engine::ProjectManager>(*project_, registry_, *commands_);
-    // Every node builds its page at once: that is how its instance learns its settings.
-    lui::attach_node_pages(*project_manager_);
-    view_model_->set_project(project_manager_.get(), path);
-    remote_->set_project(project_manager_.get());
+    session_->set_project(std::move(project), path);
+    view_model_->set_project(session_->project_manager(), path);
+    remote_->set_project(session_->project_manager());
 }
 
 void App::remember_selection(const char* key, const QUuid& id)

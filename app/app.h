@@ -1,8 +1,8 @@
 // App: the running program once the plugins are ready: the settings, the undo history, the
 // update manager, the open project with its managers, the main window's view model and the
 // main window, and the remote-control server. Main thread. One instance, made after the plugins are initialised and
-// destroyed right after the event loop returns; owns all of the above and replaces the
-// project and its manager as a pair.
+// destroyed right after the event loop returns; owns all of the above, the project through
+// its session, which replaces the project and its manager as a pair.
 //
 // Every way out goes through it: the window's close and the Quit entries ask about unsaved
 // changes; a termination signal or a quit request from outside asks nothing and keeps them in
@@ -15,6 +15,10 @@
 #include <QSettings>
 
 #include <memory>
+
+namespace luma::base {
+class Session;
+}
 
 namespace luma::engine {
 class CommandManager;
@@ -57,8 +61,8 @@ public:
 
     widgets::LumaMainWindow& main_window() const { return *window_; }
     widgets::MainWindowViewModel& view_model() const { return *view_model_; }
-    model::Project& project() const { return *project_; }
-    engine::ProjectManager& project_manager() const { return *project_manager_; }
+    model::Project& project() const;
+    engine::ProjectManager& project_manager() const;
     engine::CommandManager& commands() const { return *commands_; }
     QSettings& settings() { return settings_; }
     // The remote-control server, kept in step with the preferences and the open project.
@@ -86,11 +90,9 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     QSettings settings_;
-    engine::NodeRegistry& registry_;
     std::unique_ptr<engine::CommandManager> commands_;
     std::unique_ptr<widgets::UpdateManager> updates_;
-    std::unique_ptr<model::Project> project_;
-    std::unique_ptr<engine::ProjectManager> project_manager_;
+    std::unique_ptr<base::Session> session_;
     std::unique_ptr<widgets::MainWindowViewModel> view_model_;
     std::unique_ptr<widgets::LumaMainWindow> window_;
     std::unique_ptr<remote::Server> remote_;

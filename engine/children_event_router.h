@@ -14,6 +14,7 @@
 
 #include "event.h"
 #include "event_history.h"
+#include "node_managers.h"
 
 #include <QHash>
 #include <QMetaObject>
@@ -31,7 +32,6 @@ class Rack;
 namespace luma::engine {
 
 class NodeManager;
-using NodeManagers = QHash<QUuid, NodeManager*>;
 
 class RackRouter {
 public:

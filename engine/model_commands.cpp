@@ -193,7 +193,7 @@ public:
             const QUuid top = list->at(slot.index);
             list->remove(slot.index);
             KeptNodes entry{slot, {}};
-            for (const QUuid& id : subtree(top))
+            for (const QUuid& id : subtree_ids(project_, top))
                 entry.nodes.emplace_back(id, nullptr);
             // Taken out parents last, the reverse of how they are added back.
             for (auto it = entry.nodes.rbegin(); it != entry.nodes.rend(); ++it)
@@ -205,23 +205,6 @@ public:
     }
 
 private:
-    // The node and its descendants, top first; each once, however damaged the tree.
-    std::vector<QUuid> subtree(const QUuid& top) const
-    {
-        std::vector<QUuid> ids{top};
-        QSet<QUuid> seen{top};
-        for (size_t i = 0; i < ids.size(); ++i) {
-            const model::Node* node = project_.node(ids[i]);
-            for (const QUuid& child : node ? node->children().ids() : QList<QUuid>()) {
-                if (!seen.contains(child)) {
-                    seen.insert(child);
-                    ids.push_back(child);
-                }
-            }
-        }
-        return ids;
-    }
-
     Project& project_;
     std::vector<NodeSlot> places_;
 };
@@ -256,6 +239,22 @@ private:
 };
 
 } // namespace
+
+std::vector<QUuid> subtree_ids(const model::Project& project, const QUuid& top)
+{
+    std::vector<QUuid> ids{top};
+    QSet<QUuid> seen{top};
+    for (size_t i = 0; i < ids.size(); ++i) {
+        const model::Node* node = project.node(ids[i]);
+        for (const QUuid& child : node ? node->children().ids() : QList<QUuid>()) {
+            if (!seen.contains(child)) {
+                seen.insert(child);
+                ids.push_back(child);
+            }
+        }
+    }
+    return ids;
+}
 
 std::unique_ptr<Command> add_racks_command(Project& project, std::vector<KeptRack> racks)
 {

@@ -50,6 +50,9 @@ struct NodeMove {
     size_t to_index = 0;
 };
 
+// The node top and its descendants in project, top first; each once, however damaged the tree.
+std::vector<QUuid> subtree_ids(const model::Project& project, const QUuid& top);
+
 std::unique_ptr<Command> add_racks_command(model::Project& project, std::vector<KeptRack> racks);
 std::unique_ptr<Command> remove_racks_command(model::Project& project, std::vector<QUuid> ids);
 // Each move takes a profile index to its final index.

@@ -1,7 +1,5 @@
 #include "flow_nodes.h"
 
-#include "engine/run_queue.h"
-
 namespace luma::nodes {
 
 void LoopNode::name(char* buffer)
@@ -36,9 +34,9 @@ void LoopNode::on_returned(luma_event* event)
 {
     if (stop_next_) {
         set_stop_next(false);
-    } else if (started_in_ != engine::RunQueue::instance().pass()) {
+    } else if (started_in_ != luma_engine_pass()) {
         // At most one new pass of the children per pass of the engine.
-        started_in_ = engine::RunQueue::instance().pass();
+        started_in_ = luma_engine_pass();
         to_children(event);
     }
     to_parent(event);

@@ -1,6 +1,7 @@
-// The event and string families of the C interface.
+// The event and string families of the C interface, and the engine's pass count.
 #include "engine/event_handle.h"
 #include "engine/handles.h"
+#include "engine/run_queue.h"
 
 #include <cstdlib>
 
@@ -58,6 +59,11 @@ LUMA_API void luma_event_post(luma_sink* sink, luma_event* ev)
 LUMA_API void luma_string_destroy(char* s)
 {
     std::free(s);
+}
+
+LUMA_API uint64_t luma_engine_pass(void)
+{
+    return luma::engine::RunQueue::instance().pass();
 }
 
 } // extern "C"

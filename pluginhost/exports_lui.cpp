@@ -1,12 +1,8 @@
 // The page builder: each call goes to the pass behind the ui handle. A NULL handle declares
-// nothing and returns the default (or NULL, false, 0). The builder's widgets take their texts
-// from here too.
+// nothing and returns the default (or NULL, false, 0).
 #include "luma.h"
 
-#include "host_plugin.h"
-
 #include "lui/generate_context.h"
-#include "lui/texts.h"
 
 using luma::lui::FilePickerField;
 using luma::lui::GenerateContext;
@@ -19,15 +15,6 @@ GenerateContext* pass(luma_ui* ui)
 }
 
 } // namespace
-
-namespace luma::lui {
-
-QString tr_text(const char* key)
-{
-    return QString::fromUtf8(luma_plugin_tr(pluginhost::host_plugin_handle(), key));
-}
-
-} // namespace luma::lui
 
 extern "C" {
 

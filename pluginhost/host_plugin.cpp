@@ -3,6 +3,8 @@
 
 #include "app_paths.h"
 
+#include "lui/texts.h"
+
 namespace {
 luma_plugin* host_handle = nullptr;
 }
@@ -29,6 +31,10 @@ std::unique_ptr<Plugin> make_host_plugin(const EntryPoints& entry_points, const 
     info.icon = icon;
     plugin->accept(std::move(info), entry_points);
     lplugin_set_handle(to_handle(plugin.get()));
+    // The field widgets' texts are the executable's own.
+    lui::set_translator([](const char* key) {
+        return QString::fromUtf8(luma_plugin_tr(host_plugin_handle(), key));
+    });
     return plugin;
 }
 

@@ -3,7 +3,7 @@
 // error stays there; the caller keeps or discards it) and log every error with its line.
 #pragma once
 
-#include "engine/children_event_router.h"
+#include "engine/node_managers.h"
 
 #include <QByteArrayView>
 #include <QList>

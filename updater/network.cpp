@@ -2,7 +2,7 @@
 
 #include "url_policy.h"
 
-#include "app/user_agent.h"
+#include "base/user_agent.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -20,7 +20,7 @@ QNetworkAccessManager& network()
 
 QNetworkReply* get(const QUrl& url)
 {
-    return policed_get(network(), app::prepare_request(url), default_stall_ms);
+    return policed_get(network(), base::prepare_request(url), default_stall_ms);
 }
 
 } // namespace luma::updater

@@ -10,8 +10,7 @@
 #include "service_indicators.h"
 #include "texts.h"
 
-#include "app/config_manager.h"
-#include "engine/command_manager.h"
+#include "base/config_manager.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -70,8 +69,8 @@ LumaMainWindow::LumaMainWindow(MainWindowViewModel& model, QWidget* parent)
     connect(&model, &MainWindowViewModel::is_project_modified_changed, this,
             [this] { setWindowModified(model_.is_project_modified()); });
     connect(&model, &MainWindowViewModel::can_undo_redo_changed, this, [this] {
-        undo_->setEnabled(model_.commands().can_undo());
-        redo_->setEnabled(model_.commands().can_redo());
+        undo_->setEnabled(model_.can_undo());
+        redo_->setEnabled(model_.can_redo());
     });
     connect(&model, &MainWindowViewModel::is_showing_update_progress_changed, this,
             &LumaMainWindow::update_progress_changed);
@@ -81,8 +80,8 @@ LumaMainWindow::LumaMainWindow(MainWindowViewModel& model, QWidget* parent)
             &LumaMainWindow::run_update_window, Qt::QueuedConnection);
     linked_file_changed();
     setWindowModified(model.is_project_modified());
-    undo_->setEnabled(model.commands().can_undo());
-    redo_->setEnabled(model.commands().can_redo());
+    undo_->setEnabled(model.can_undo());
+    redo_->setEnabled(model.can_redo());
 }
 
 LumaMainWindow::~LumaMainWindow()
@@ -106,9 +105,8 @@ void LumaMainWindow::build_menus()
         ->setMenuRole(QAction::QuitRole);
 
     QMenu* edit = menuBar()->addMenu(tr_text("Menu.Edit"));
-    engine::CommandManager& commands = model.commands();
-    undo_ = add_entry(*edit, "Menu.Edit.Undo", QKeySequence::Undo, [&commands] { commands.undo(); });
-    redo_ = add_entry(*edit, "Menu.Edit.Redo", QKeySequence::Redo, [&commands] { commands.redo(); });
+    undo_ = add_entry(*edit, "Menu.Edit.Undo", QKeySequence::Undo, [&model] { model.undo(); });
+    redo_ = add_entry(*edit, "Menu.Edit.Redo", QKeySequence::Redo, [&model] { model.redo(); });
     edit->addSeparator();
     AppActions& actions = app_actions();
     const auto add_app_action = [edit](const char* key, QKeySequence::StandardKey shortcut,
@@ -168,7 +166,7 @@ void LumaMainWindow::changeEvent(QEvent* event)
         tray_icon_.reset();
         return;
     }
-    if (!app::ConfigManager::instance().minimize_to_tray || !tray_available())
+    if (!base::ConfigManager::instance().minimize_to_tray || !tray_available())
         return;
     tray_icon_ = std::make_unique<QSystemTrayIcon>(QApplication::windowIcon());
     tray_icon_->setToolTip(tr_text("MainWindow.Tray.Tooltip"));

@@ -4,12 +4,12 @@
 #include "rack_panel_view_model.h"
 #include "racks_panel_view_model.h"
 
-#include "project_save.h"
 #include "texts.h"
 #include "update_manager.h"
 
-#include "app/config_manager.h"
-#include "app/logging.h"
+#include "base/config_manager.h"
+#include "base/logging.h"
+#include "base/project_save.h"
 #include "engine/command_manager.h"
 #include "engine/project_manager.h"
 #include "model/project.h"
@@ -78,16 +78,36 @@ MainWindowViewModel::MainWindowViewModel(engine::CommandManager& commands,
     connect(&updates, &UpdateManager::state_changed, this,
             &MainWindowViewModel::update_state_changed);
 
-    const app::ConfigManager& config = app::ConfigManager::instance();
-    connect(&config, &app::ConfigManager::is_autosave_enabled_changed, this,
+    const base::ConfigManager& config = base::ConfigManager::instance();
+    connect(&config, &base::ConfigManager::is_autosave_enabled_changed, this,
             &MainWindowViewModel::apply_autosave_preferences);
-    connect(&config, &app::ConfigManager::autosave_minutes_changed, this,
+    connect(&config, &base::ConfigManager::autosave_minutes_changed, this,
             &MainWindowViewModel::apply_autosave_preferences);
     connect(&autosave_, &QTimer::timeout, this, &MainWindowViewModel::autosave);
     apply_autosave_preferences();
 }
 
 MainWindowViewModel::~MainWindowViewModel() = default;
+
+bool MainWindowViewModel::can_undo() const
+{
+    return commands_.can_undo();
+}
+
+bool MainWindowViewModel::can_redo() const
+{
+    return commands_.can_redo();
+}
+
+void MainWindowViewModel::undo()
+{
+    commands_.undo();
+}
+
+void MainWindowViewModel::redo()
+{
+    commands_.redo();
+}
 
 void MainWindowViewModel::set_modified(bool modified)
 {
@@ -168,8 +188,8 @@ bool MainWindowViewModel::save_to(const QString& path)
 {
     if (!project_manager_)
         return false;
-    const QString error = save_project_file(path, project_document(),
-                                            app::ConfigManager::instance().save_versions,
+    const QString error = base::save_project_file(path, project_document(),
+                                            base::ConfigManager::instance().save_versions,
                                             !backed_up_);
     if (!error.isNull()) {
         QMessageBox::critical(main_window_, tr_text("SaveProject.ErrorTitle"),
@@ -201,13 +221,7 @@ void MainWindowViewModel::end_without_asking()
 
 void MainWindowViewModel::write_recovery_file() const
 {
-    const QString path = recovery_file_for(linked_file_);
-    const QString error = save_project_file(path, project_document(), 1, false);
-    if (error.isNull())
-        qInfo("Kept the unsaved changes in %s", qUtf8Printable(path));
-    else
-        qWarning("Failed to keep the unsaved changes in %s: %s", qUtf8Printable(path),
-                 qUtf8Printable(error));
+    base::write_recovery_file(linked_file_, project_document());
 }
 
 bool MainWindowViewModel::unsaved_changes_prompt()
@@ -307,7 +321,7 @@ void MainWindowViewModel::set_project(engine::ProjectManager* manager, const QSt
 
 void MainWindowViewModel::apply_autosave_preferences()
 {
-    const app::ConfigManager& config = app::ConfigManager::instance();
+    const base::ConfigManager& config = base::ConfigManager::instance();
     // A timer holds an int of milliseconds (24.8 days): longer waits would wrap round, so the
     // most is the whole minutes that fit. And at least a minute, or it would save on every
     // pass of the event loop. An active timer starts again with the new interval.
@@ -431,7 +445,7 @@ void MainWindowViewModel::ask_to_install_plugin()
 
 void MainWindowViewModel::open_log_file() const
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(app::current_log_path()));
+    QDesktopServices::openUrl(QUrl::fromLocalFile(base::current_log_path()));
 }
 
 void MainWindowViewModel::open_log_folder() const

@@ -49,7 +49,6 @@ public:
                         QSettings& settings, QObject* parent = nullptr);
     ~MainWindowViewModel() override;
 
-    engine::CommandManager& commands() const { return commands_; }
     const pluginhost::PluginList& plugins() const { return plugins_; }
     UpdateManager& updates() const { return updates_; }
     QSettings& settings() const { return settings_; }
@@ -63,6 +62,11 @@ public:
 
     const QString& linked_project_file() const { return linked_file_; }
     bool is_project_modified() const { return modified_; }
+    // The undo history, as the Edit menu offers it.
+    bool can_undo() const;
+    bool can_redo() const;
+    void undo();
+    void redo();
     const QUuid& selected_rack() const { return selected_rack_; }
     const QUuid& selected_node() const { return selected_node_; }
     bool is_showing_update_progress() const { return showing_update_progress_; }

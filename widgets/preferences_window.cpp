@@ -2,7 +2,6 @@
 
 #include "texts.h"
 
-#include "engine/property_surface.h"
 #include "lui/page.h"
 #include "pluginhost/plugin_list.h"
 
@@ -64,6 +63,12 @@ void PreferencesWindowViewModel::select_id(const QString& id)
 QString PreferencesWindowViewModel::selected_id() const
 {
     return selected_ >= 0 ? plugins_.plugins()[size_t(selected_)]->info.id : QString();
+}
+
+lui::PageView PreferencesWindowViewModel::show_selected_page() const
+{
+    const pluginhost::Plugin& plugin = *plugins_.plugins()[size_t(selected_)];
+    return plugin.preferences ? lui::show_page(plugin.preferences->surface()) : lui::PageView();
 }
 
 PreferencesWindow::PreferencesWindow(PreferencesWindowViewModel& model, QWidget* parent)
@@ -194,12 +199,10 @@ void PreferencesWindow::show_selected()
     subtitle_->setText(tr_args("PreferencesWindow.PluginSubtitle.%1.%2",
                                {plugin.info.version.toString(), plugin.info.author}));
     detach_page();
-    if (plugin.preferences) {
-        shown_ = lui::show_page(plugin.preferences->surface());
-        if (QWidget* page = shown_.widget()) {
-            page_area_->addWidget(page);
-            page->show();
-        }
+    shown_ = model_.show_selected_page();
+    if (QWidget* page = shown_.widget()) {
+        page_area_->addWidget(page);
+        page->show();
     }
     const int page_width = scroll_->widget()->minimumSizeHint().width()
                            + scroll_->verticalScrollBar()->sizeHint().width();

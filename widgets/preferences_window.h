@@ -37,6 +37,8 @@ public:
     // Selects the component with that id; the application when there is none.
     void select_id(const QString& id);
     QString selected_id() const;
+    // A view of the selected component's preferences page; empty for one without.
+    lui::PageView show_selected_page() const;
 
 signals:
     void selected_plugin_changed();

@@ -1,16 +1,17 @@
 #include "rack_panel_view_model.h"
 
 #include "event_history_text.h"
-#include "panel_commands.h"
 #include "rack_panel_node_view_model.h"
 #include "texts.h"
 
 #include "engine/command_manager.h"
+#include "engine/compound_commands.h"
 #include "engine/model_commands.h"
 #include "engine/node_manager.h"
 #include "engine/node_registry.h"
 #include "engine/project_manager.h"
 #include "engine/rack_manager.h"
+#include "model/id_mapper.h"
 #include "model/project.h"
 #include "project/project_file.h"
 
@@ -239,7 +240,7 @@ QUuid RackPanelViewModel::replace_node(const QUuid& node, const QString& kind)
     if (!is_enabled() || node.isNull() || !rows_.contains(node))
         return {};
     const QUuid id = QUuid::createUuid();
-    auto command = replace_node_command(manager_->project(), rack_, node, kind, id);
+    auto command = engine::replace_node_command(manager_->project(), rack_, node, kind, id);
     if (!command)
         return {};
     commands_.execute(std::move(command));
@@ -283,8 +284,13 @@ bool RackPanelViewModel::paste_nodes(const QUuid& target, const QByteArray& docu
 {
     if (!is_enabled() || !rows_.contains(target))
         return false;
-    auto command = paste_nodes_command(manager_->project(), rack_, target,
-                                       size_t(child_count(target)), document);
+    model::Project read;
+    model::IdMapper mapper(&manager_->project());
+    QList<QUuid> top;
+    if (project::read_node_list(document, read, mapper, top) != project::read_ok)
+        return false;
+    auto command = engine::paste_nodes_command(manager_->project(), rack_, target,
+                                               size_t(child_count(target)), read, top);
     if (!command)
         return false;
     commands_.execute(std::move(command));
@@ -296,7 +302,7 @@ void RackPanelViewModel::move_nodes(const QList<std::pair<QUuid, int>>& rows,
 {
     if (!is_enabled() || !rows_.contains(dest_parent))
         return;
-    if (auto command = drag_nodes_command(manager_->project(), rack_, rows, dest_parent,
+    if (auto command = engine::drag_nodes_command(manager_->project(), rack_, rows, dest_parent,
                                           size_t(std::max(dest_index, 0))))
         commands_.execute(std::move(command));
 }

@@ -1,12 +1,13 @@
 #include "racks_panel_view_model.h"
 
-#include "panel_commands.h"
 
-#include "app/rack_names.h"
+#include "base/rack_names.h"
 #include "engine/command_manager.h"
+#include "engine/compound_commands.h"
 #include "engine/model_commands.h"
 #include "engine/project_manager.h"
 #include "engine/rack_manager.h"
+#include "model/id_mapper.h"
 #include "model/project.h"
 #include "project/project_file.h"
 
@@ -15,7 +16,7 @@
 namespace luma::widgets {
 
 RacksPanelViewModel::RacksPanelViewModel(engine::CommandManager& commands, QObject* parent)
-    : QObject(parent), numbered_name(app::numbered_rack_name), commands_(commands)
+    : QObject(parent), numbered_name(base::numbered_rack_name), commands_(commands)
 {
 }
 
@@ -174,8 +175,12 @@ bool RacksPanelViewModel::paste_racks(int index, const QByteArray& document)
 {
     if (!project_)
         return false;
+    model::Project read;
+    model::IdMapper mapper(project_);
+    if (project::read_rack_list(document, read, mapper) != project::read_ok)
+        return false;
     const size_t at = size_t(std::clamp(index, 0, rack_count()));
-    std::unique_ptr<engine::Command> command = paste_racks_command(*project_, document, at);
+    std::unique_ptr<engine::Command> command = engine::paste_racks_command(*project_, read, at);
     if (!command)
         return false;
     commands_.execute(std::move(command));
@@ -186,7 +191,7 @@ void RacksPanelViewModel::move_racks(const QList<int>& indexes, int dest_index)
 {
     if (!project_)
         return;
-    if (auto command = drag_racks_command(*project_, indexes, size_t(std::max(dest_index, 0))))
+    if (auto command = engine::drag_racks_command(*project_, indexes, size_t(std::max(dest_index, 0))))
         commands_.execute(std::move(command));
 }
 

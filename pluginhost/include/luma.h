@@ -387,6 +387,14 @@ LUMA_API void luma_plugin_set_service_state(luma_plugin* plugin, const char* ser
 LUMA_API void luma_register_node_name_key(luma_load* load, const char* kind_id,
                                           const char* name_key);
 
+/* ---- Engine passes (appended to version 1) ----------------------------------------------
+ * [main-thread] The number of the engine pass being delivered. A pass delivers what was
+ * queued when it began; what its deliveries post runs in a later pass. A node that restarts
+ * its children when they return (a loop) restarts them at most once per pass by keeping the
+ * number it last restarted in: a Qt timer cannot tell passes apart.
+ */
+LUMA_API uint64_t luma_engine_pass(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -9,7 +9,6 @@
 #include "platform/virtual_pad_uinput.h"
 #include "sdk/node_kind.h"
 
-#include <QMessageBox>
 
 namespace gamepad {
 
@@ -52,10 +51,9 @@ QByteArray virtual_status(const Game& game)
 // hiding the fed pad is the user's choice in the game or in Steam: this says how.
 void explain_hiding()
 {
-    auto* box = new QMessageBox(QMessageBox::Information, tr("Preferences.HideFeedGamepad"),
-                                tr("Preferences.HideFeedGamepadHelp"));
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    // Not waiting: the page's button runs inside a callback of the host.
+    luma_plugin_show_message(luma::sdk::handle(), LUMA_MESSAGE_INFO,
+                             tr("Preferences.HideFeedGamepad"), tr("Preferences.HideFeedGamepadHelp"));
 }
 
 void build_feed(luma_ui* ui, Game& game)

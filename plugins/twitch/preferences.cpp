@@ -43,7 +43,8 @@ const char* linked_text()
 const char* state_text(int state)
 {
     switch (state) {
-    case Auth::NotLinked: return "TwitchPrefs.AccountNotConnected";
+    case Auth::NotLinked:
+        return plugin().needs_new_scopes ? "TwitchPrefs.NewPermissions" : "TwitchPrefs.AccountNotConnected";
     case Auth::ConnectionError:
         return plugin().auth.retrying() ? "TwitchPrefs.ConnectionError"
                                         : "TwitchPrefs.ConnectionError.Stopped";
@@ -85,6 +86,25 @@ void connection_changed()
     report_chat();
 }
 
+// The events connection and the subscriptions Twitch revoked or refused, under the link.
+void build_events(luma_ui* ui)
+{
+    const twitch::EventSubClient* events = plugin().eventsub.client();
+    if (!events)
+        return;
+    lui_label(ui, nullptr, tr(events->state() == twitch::EventSubClient::Connected
+                                  ? "TwitchPrefs.Events.Connected"
+                                  : "TwitchPrefs.Events.Connecting"));
+    for (const auto& [type, trouble] : events->troubles()) {
+        char text[256];
+        luma_tr* line = luma::sdk::tr_arg("TwitchPrefs.Events.Trouble.%1.%2");
+        luma_tr_str(line, type.constData());
+        luma_tr_str(line, trouble.constData());
+        luma_tr_end_str(line, text);
+        lui_label(ui, nullptr, text);
+    }
+}
+
 } // namespace
 
 extern "C" LUMA_ENTRY void lplugin_postload()
@@ -112,6 +132,20 @@ extern "C" LUMA_ENTRY void lplugin_postload()
                                           });
                      });
     QObject::connect(&state.auth, &Auth::access_token_changed, &state.auth, report_chat);
+    QObject::connect(&state.eventsub, &twitch::EventSubClientFactory::client_state_changed,
+                     &state.auth, [&state] {
+                         rebuild_page();
+                         if (twitch::EventSubClient* events = state.eventsub.client()) {
+                             QObject::connect(events, &twitch::EventSubClient::state_changed, &state.auth, rebuild_page);
+                             QObject::connect(events, &twitch::EventSubClient::troubles_changed, &state.auth,
+                                              rebuild_page);
+                         }
+                     });
+    // Linked again, the new permissions are there.
+    QObject::connect(&state.auth, &Auth::state_changed, &state.auth, [&state] {
+        if (state.auth.state() == Auth::Linked)
+            state.needs_new_scopes = false;
+    });
     state.user.follow_token();
     report_chat();
 }
@@ -141,9 +175,14 @@ extern "C" LUMA_ENTRY void lplugin_build_preferences(luma_ui* ui)
         luma_tr_str(text, plugin().user.name().constData());
         luma_tr_end_str(text, linked);
         lui_label(ui, nullptr, linked);
-        if (lui_button(ui, nullptr, tr("TwitchPrefs.DisconnectAccount")))
+        if (lui_button(ui, nullptr, tr("TwitchPrefs.DisconnectAccount"))) {
+            // Deleted while the token still works; the sockets close with the link.
+            if (twitch::EventSubClient* events = plugin().eventsub.client())
+                events->unsubscribe_all();
             auth.disconnect_account();
+        }
         lui_end_columns(ui);
+        build_events(ui);
         break;
     }
     default:
@@ -159,12 +198,19 @@ extern "C" LUMA_ENTRY void lplugin_build_preferences(luma_ui* ui)
 
 extern "C" LUMA_ENTRY void lplugin_confirm_preferences(luma_store*) {}
 
-// Tokens saved under another scope list are left: the account is linked again with the new one.
+// Tokens saved under another scope list are left: the account is linked again with the new
+// one, and the page and the status bar say why.
 extern "C" LUMA_ENTRY void lplugin_migrate_load_preferences(luma_store* store)
 {
     const QByteArray refresh = luma_store_get_string(store, "refreshtoken");
-    if (refresh.isEmpty() || qstrcmp(luma_store_get_string(store, "lastscope"), twitch::scope_list))
+    if (refresh.isEmpty())
         return;
+    if (qstrcmp(luma_store_get_string(store, "lastscope"), twitch::scope_list)) {
+        qInfo("Twitch auth: the stored link lacks permissions the plugin now needs; asking to link again");
+        plugin().needs_new_scopes = true;
+        connection_changed();
+        return;
+    }
     plugin().auth.set_tokens(luma_store_get_string(store, "accesstoken"), refresh);
 }
 

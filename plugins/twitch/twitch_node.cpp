@@ -12,19 +12,23 @@ TwitchNode::TwitchNode(luma_node* node, const luma::sdk::Kind& kind)
     QObject::connect(client_.client(), &TwitchClient::state_changed, &receiver_, refresh);
 }
 
+const char* link_status_key()
+{
+    switch (plugin().auth.state()) {
+    case luma::plugins::Auth::NotLinked: return "Twitch.ConnectAccount";
+    case luma::plugins::Auth::ConnectionError: return "Twitch.ConnectError";
+    case luma::plugins::Auth::Connecting: return "Twitch.Connecting";
+    default: return nullptr;
+    }
+}
+
 void TwitchNode::status_line(luma_ui* ui, bool chat) const
 {
-    const char* key = nullptr;
-    switch (plugin().auth.state()) {
-    case luma::plugins::Auth::NotLinked: key = "Twitch.ConnectAccount"; break;
-    case luma::plugins::Auth::ConnectionError: key = "Twitch.ConnectError"; break;
-    case luma::plugins::Auth::Connecting: key = "Twitch.Connecting"; break;
-    default:
-        if (chat && client().state() == IrcClient::Disconnected)
-            key = "Twitch.SocketError";
-        else if (chat && client().state() != IrcClient::Ready)
-            key = "Twitch.Connecting";
-    }
+    const char* key = link_status_key();
+    if (!key && chat && client().state() == IrcClient::Disconnected)
+        key = "Twitch.SocketError";
+    else if (!key && chat && client().state() != IrcClient::Ready)
+        key = "Twitch.Connecting";
     if (key)
         lui_label(ui, nullptr, luma::sdk::tr(key));
 }

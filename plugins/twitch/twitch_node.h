@@ -13,6 +13,9 @@
 
 namespace twitch {
 
+// The page line for the account link's state: a translation key, or null once linked.
+const char* link_status_key();
+
 class TwitchNode : public luma::sdk::Node {
 public:
     TwitchNode(luma_node* node, const luma::sdk::Kind& kind);

@@ -1,8 +1,9 @@
 // The Twitch plugin: its description, the account link and the chat client's factory. The
 // servers can be moved with preferences that no page shows ("chathost", "chatport",
-// "chatservername"; "identityurl", "apiurl", "tokenurl" and "clientid"), so that tests and
+// "chatservername"; "identityurl", "apiurl", "eventsuburl", "tokenurl" and "clientid"), so that tests and
 // staging reach other servers.
 #include "action_nodes.h"
+#include "eventsub_nodes.h"
 #include "migrations.h"
 #include "plugin_state.h"
 #include "source_nodes.h"
@@ -63,6 +64,7 @@ TwitchService twitch_service()
     luma_store* store = preferences();
     override_text(store, "identityurl", service.identity);
     override_text(store, "apiurl", service.api);
+    override_text(store, "eventsuburl", service.eventsub);
     override_text(store, "tokenurl", service.token_server);
     QString client_id = QString::fromUtf8(service.client_id);
     override_text(store, "clientid", client_id);
@@ -77,7 +79,9 @@ PluginState::PluginState()
           [](const QUrl& url) { QDesktopServices::openUrl(url); })),
       user(auth, twitch_service),
       cheermotes(auth, user, [] { return twitch_service().api; }),
-      clients(chat_service)
+      clients(chat_service),
+      rewards(auth, user, [] { return twitch_service().api; }),
+      eventsub(auth, user, twitch_service)
 {
 }
 
@@ -95,6 +99,7 @@ std::unique_ptr<PluginState> make_state()
 void register_kinds(KindRegistrar& kinds)
 {
     twitch::register_source_kinds(kinds);
+    twitch::register_eventsub_kinds(kinds);
     twitch::register_action_kinds(kinds);
     twitch::register_migrations(kinds);
 }

@@ -12,6 +12,7 @@ namespace twitch {
 struct TwitchService {
     QString identity = QStringLiteral("https://id.twitch.tv");
     QString api = QStringLiteral("https://api.twitch.tv");
+    QString eventsub = QStringLiteral("wss://eventsub.wss.twitch.tv/ws");
     // The token exchange server: turns Twitch's code into tokens and refreshes them. It has
     // no public address yet.
     QString token_server = QStringLiteral("https://api.lumawell.invalid");
@@ -24,6 +25,8 @@ inline constexpr const char* scope_list =
     "chat:read chat:edit channel:manage:broadcast clips:edit user:manage:whispers "
     "moderator:manage:announcements moderator:manage:chat_settings "
     "moderator:manage:chat_messages moderator:manage:banned_users channel:manage:moderators "
-    "channel:manage:vips channel:edit:commercial channel:manage:raids";
+    "channel:manage:vips channel:edit:commercial channel:manage:raids channel:read:redemptions "
+    "moderator:read:followers channel:read:hype_train channel:read:polls channel:read:predictions "
+    "channel:read:ads moderator:read:shoutouts";
 
 } // namespace twitch

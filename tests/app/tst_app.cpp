@@ -1,15 +1,15 @@
 // The application shell: its own plugin record, its language files and texts, its node
 // icons and its log.
 #include "app/app.h"
-#include "app/app_preferences.h"
-#include "app/config_manager.h"
-#include "app/logging.h"
+#include "base/app_preferences.h"
+#include "base/config_manager.h"
+#include "base/logging.h"
 #include "widgets/main_window.h"
 #include "pluginhost/plugin_list.h"
 #include "engine/node_registry.h"
 #include "lui/page.h"
 #include "lui/hotkey_field.h"
-#include "app/rack_names.h"
+#include "base/rack_names.h"
 #include "locale/locale_list.h"
 #include "model/new_rack_name.h"
 #include "model/project.h"
@@ -26,7 +26,7 @@
 #include "engine/command_manager.h"
 #include "engine/model_commands.h"
 #include "widgets/main_window_view_model.h"
-#include "widgets/project_save.h"
+#include "base/project_save.h"
 #include "model/id_mapper.h"
 #include "project/project_file.h"
 
@@ -100,13 +100,13 @@ void TestApp::new_racks_are_named_in_the_application_language()
         project.add_rack(id, std::move(rack));
         project.profile().insert(project.profile().size(), id);
     }
-    QCOMPARE(model::new_rack_name(project, app::numbered_rack_name), "Rack 2");
+    QCOMPARE(model::new_rack_name(project, base::numbered_rack_name), "Rack 2");
 
     // Every language the list offers has its file, and German falls back to English.
     const auto list = locale::LocaleList::read(SHIPPED_DIR "/locale.ini");
     QCOMPARE(list.codes(), QByteArrayList({"de-DE", "en-US"}));
     record->texts().apply_language("de-DE", list);
-    QCOMPARE(app::numbered_rack_name(4), "Rack 4");
+    QCOMPARE(base::numbered_rack_name(4), "Rack 4");
     QVERIFY2(warnings.lines.isEmpty(), qPrintable(warnings.lines.join('\n')));
 }
 
@@ -120,7 +120,7 @@ QByteArray read_all(const QString& path)
 
 QStringList log_lines()
 {
-    QFile file(app::current_log_path());
+    QFile file(base::current_log_path());
     file.open(QIODevice::ReadOnly);
     return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
 }
@@ -139,8 +139,8 @@ void TestApp::log_keeps_25_older_files()
         // Older by number, but named so that name order and age order disagree.
         QVERIFY(file.setFileTime(start.addSecs(-i * 60), QFileDevice::FileModificationTime));
     }
-    app::setup_logging(logs.path());
-    app::stop_logging();
+    base::setup_logging(logs.path());
+    base::stop_logging();
     const QStringList left = logs.entryList(QDir::Files);
     QCOMPARE(left.size(), 26);
     for (int i = 25; i < 30; ++i)
@@ -150,19 +150,19 @@ void TestApp::log_keeps_25_older_files()
 void TestApp::log_file_gets_every_level_but_debug()
 {
     QTemporaryDir data;
-    app::setup_logging(data.filePath("logs"));
+    base::setup_logging(data.filePath("logs"));
     qDebug("a debug line");
     qInfo("an info line");
     qWarning("a warning line");
     qCritical("a critical line");
     const QStringList lines = log_lines();
-    app::stop_logging();
+    base::stop_logging();
     QCOMPARE(lines.size(), 3);
     const QRegularExpression prefix("^\\[ *\\d+\\.\\d+\\] ");
     QVERIFY2(lines[0].contains(prefix) && lines[0].endsWith("] an info line"), qPrintable(lines[0]));
     QVERIFY(lines[1].endsWith("] WARNING a warning line"));
     QVERIFY(lines[2].endsWith("] CRITICAL a critical line"));
-    QVERIFY(QFileInfo(app::current_log_path()).fileName().isEmpty());
+    QVERIFY(QFileInfo(base::current_log_path()).fileName().isEmpty());
 }
 
 void TestApp::two_starts_in_one_second_share_a_file()
@@ -172,15 +172,15 @@ void TestApp::two_starts_in_one_second_share_a_file()
     const qint64 second = QDateTime::currentSecsSinceEpoch();
     while (QDateTime::currentSecsSinceEpoch() == second)
         QThread::msleep(5);
-    app::setup_logging(data.filePath("logs"));
+    base::setup_logging(data.filePath("logs"));
     qInfo("first run");
-    const QString first = app::current_log_path();
-    app::stop_logging();
-    app::setup_logging(data.filePath("logs"));
+    const QString first = base::current_log_path();
+    base::stop_logging();
+    base::setup_logging(data.filePath("logs"));
     qInfo("second run");
-    QCOMPARE(app::current_log_path(), first);
+    QCOMPARE(base::current_log_path(), first);
     const QStringList lines = log_lines();
-    app::stop_logging();
+    base::stop_logging();
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines[0].endsWith("first run") && lines[1].endsWith("second run"));
     QVERIFY(QFileInfo(first).fileName().contains(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d-\\d\\d-\\d\\d\\.txt$")));
@@ -189,7 +189,7 @@ void TestApp::two_starts_in_one_second_share_a_file()
 void TestApp::log_lines_stay_whole_across_threads()
 {
     QTemporaryDir data;
-    app::setup_logging(data.filePath("logs"));
+    base::setup_logging(data.filePath("logs"));
     std::vector<std::unique_ptr<QThread>> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back(QThread::create([t] {
@@ -201,7 +201,7 @@ void TestApp::log_lines_stay_whole_across_threads()
     for (auto& thread : threads)
         QVERIFY(thread->wait(20000));
     const QStringList lines = log_lines();
-    app::stop_logging();
+    base::stop_logging();
     QCOMPARE(lines.size(), 800);
     for (const QString& line : lines)
         QVERIFY2(line.contains(QRegularExpression("\\] thread \\d line \\d+ x{100}$")), qPrintable(line));
@@ -233,7 +233,7 @@ struct OwnRecord {
     {
         pluginhost::set_app_paths_for_testing(SHIPPED_DIR, data);
         pluginhost::EntryPoints own;
-        own.preferences = app::app_preference_callbacks(locales, plugins, desktop);
+        own.preferences = base::app_preference_callbacks(locales, plugins, desktop);
         record = pluginhost::make_host_plugin(own, {});
         lui::attach_collection_page(record->preferences->surface(), record->preferences->commands());
     }
@@ -267,7 +267,7 @@ void TestApp::first_start_applies_the_defaults()
     QTemporaryDir data;
     OwnRecord own(data.path());
     own.preferences().load();
-    const app::ConfigManager& config = app::ConfigManager::instance();
+    const base::ConfigManager& config = base::ConfigManager::instance();
     QVERIFY(config.check_for_updates);
     QVERIFY(config.minimize_to_tray);
     QCOMPARE(config.save_versions, 3);
@@ -285,9 +285,9 @@ void TestApp::only_changed_autosave_values_are_announced()
     QTemporaryDir data;
     OwnRecord own(data.path());
     own.preferences().load();
-    app::ConfigManager& config = app::ConfigManager::instance();
-    QSignalSpy enabled(&config, &app::ConfigManager::is_autosave_enabled_changed);
-    QSignalSpy minutes(&config, &app::ConfigManager::autosave_minutes_changed);
+    base::ConfigManager& config = base::ConfigManager::instance();
+    QSignalSpy enabled(&config, &base::ConfigManager::is_autosave_enabled_changed);
+    QSignalSpy minutes(&config, &base::ConfigManager::autosave_minutes_changed);
 
     set_preference(own.preferences(), "autosaveminutes", model::PropertyValue::integer(7));
     own.preferences().save(); // confirms first
@@ -348,7 +348,7 @@ void TestApp::language_is_stored_as_its_code()
              QByteArray("Verzweigung"));
     QVERIFY(!page_labels(again).contains("Die neue Sprache gilt, sobald Lumawell neu startet."));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    app::ConfigManager::instance().set_autosave_minutes(0);
+    base::ConfigManager::instance().set_autosave_minutes(0);
 }
 
 void TestApp::first_start_follows_the_desktop_language_in_every_component()
@@ -526,7 +526,7 @@ void TestApp::open_errors()
 void TestApp::an_invalid_file_offers_its_newest_backup()
 {
     AppRig rig;
-    app::ConfigManager::instance().save_versions = 3;
+    base::ConfigManager::instance().save_versions = 3;
     const QString path = rig.path("show.luma");
     const QByteArray damaged = "<project version=\"1\"><rack";
     write_file(path, damaged);
@@ -647,7 +647,7 @@ void TestApp::selection_is_restored_and_remembered()
     QCOMPARE(rig.app->settings().value("LastOpenPath").toString(), QString());
 
     // Saved under a name, it keeps its open rack for the next start, as a saved one does.
-    rig.app->commands().execute(engine::new_rack_command(rig.app->project(), app::numbered_rack_name));
+    rig.app->commands().execute(engine::new_rack_command(rig.app->project(), base::numbered_rack_name));
     const QUuid fresh = rig.app->project().profile().rack_ids().constFirst();
     model.select_rack(fresh);
     QVERIFY(!rig.app->settings().contains("LastOpenRack"));
@@ -681,7 +681,7 @@ void TestApp::log_off_asks_about_unsaved_changes()
     QFETCH(QString, answer);
     AppRig rig;
     if (modified)
-        rig.app->commands().execute(engine::new_rack_command(rig.app->project(), app::numbered_rack_name));
+        rig.app->commands().execute(engine::new_rack_command(rig.app->project(), base::numbered_rack_name));
     test::DialogAnswers answers;
     if (button)
         answers.then(test::DialogAnswers::press(QMessageBox::StandardButton(button)));
@@ -804,14 +804,14 @@ void TestApp::ending_from_outside_keeps_unsaved_changes()
     QFETCH(bool, linked);
     QFETCH(bool, modified);
     // Only the end may write anything.
-    app::ConfigManager::instance().set_autosave_enabled(false);
+    base::ConfigManager::instance().set_autosave_enabled(false);
     AppRig rig;
     const QString path = rig.path("show.luma");
     write_file(path, valid_project);
     if (linked)
         QVERIFY(rig.app->open_project(path));
     if (modified)
-        rig.app->commands().execute(engine::new_rack_command(rig.app->project(), app::numbered_rack_name));
+        rig.app->commands().execute(engine::new_rack_command(rig.app->project(), base::numbered_rack_name));
     widgets::MainWindowViewModel& model = rig.app->view_model();
     int quits = 0;
     model.quit_application = [&quits] {
@@ -841,13 +841,13 @@ void TestApp::ending_from_outside_keeps_unsaved_changes()
     }
     // The project's own file is never touched, and the kept file is no numbered backup.
     QCOMPARE(read_all(path), valid_project);
-    QCOMPARE(widgets::numbered_backups(path), QFileInfoList());
+    QCOMPARE(base::numbered_backups(path), QFileInfoList());
 }
 
 void TestApp::closing_the_last_box_ends_nothing()
 {
     AppRig rig;
-    rig.app->commands().execute(engine::new_rack_command(rig.app->project(), app::numbered_rack_name));
+    rig.app->commands().execute(engine::new_rack_command(rig.app->project(), base::numbered_rack_name));
     widgets::MainWindowViewModel& model = rig.app->view_model();
     int quits = 0;
     model.quit_application = [&quits] { ++quits; };

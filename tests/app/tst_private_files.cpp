@@ -1,6 +1,6 @@
 // Files that can hold account tokens or what they did: the data folder is its owner's only
 // (an existing one is tightened at start), log files and preference files are written 0600.
-#include "app/logging.h"
+#include "base/logging.h"
 #include "model/property_collection.h"
 #include "pluginhost/app_paths.h"
 #include "project/project_file.h"
@@ -37,9 +37,9 @@ private slots:
         QVERIFY(luma::pluginhost::secure_data_dir());
         QCOMPARE(unix_bits(data), owner_rwx);
 
-        luma::app::setup_logging(data + "/logs");
-        const QString log = luma::app::current_log_path();
-        luma::app::stop_logging();
+        luma::base::setup_logging(data + "/logs");
+        const QString log = luma::base::current_log_path();
+        luma::base::stop_logging();
         QCOMPARE(unix_bits(log), owner_rw);
 
         const QString prefs = data + "/plugins/io.ostrand.twitch/prefs.xml";

@@ -9,13 +9,13 @@
 #include "lui/page.h"
 #include "model/property_collection.h"
 #include "platform/pad_simulated.h"
+#include "pluginhost/plugin_messages.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLibrary>
-#include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace luma;
@@ -294,17 +294,21 @@ private slots:
                 hide = button;
         }
         QVERIFY(hide);
+        // Through the host, which shows it over the window (or logs it without one).
+        QList<pluginhost::PluginMessage> messages;
+        pluginhost::set_message_presenter([&messages](const pluginhost::PluginMessage& message) {
+            messages << message;
+            return 0u;
+        });
+        const auto unset = qScopeGuard([] { pluginhost::set_message_presenter({}); });
         QTest::mouseClick(hide, Qt::LeftButton);
-        QMessageBox* box = nullptr;
-        QVERIFY(NodeRig::wait_for([&] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* shown = qobject_cast<QMessageBox*>(widget); shown && shown->isVisible())
-                    box = shown;
-            }
-            return box != nullptr;
-        }));
-        QVERIFY(box->text().startsWith("Games see both your gamepad and the virtual controller"));
-        box->close();
+        QVERIFY(NodeRig::wait_for([&] { return !messages.isEmpty(); }));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0].plugin, "io.ostrand.gamepad");
+        QCOMPARE(messages[0].level, LUMA_MESSAGE_INFO);
+        QCOMPARE(messages[0].title, "How do I hide the fed gamepad from games?");
+        QVERIFY(messages[0].text.startsWith("Games see both your gamepad and the virtual controller"));
+        QCOMPARE(messages[0].wait, false);
     }
 };
 

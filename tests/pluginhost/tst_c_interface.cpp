@@ -2,6 +2,7 @@
 #include "c_client.h"
 #include "engine/event_handle.h"
 #include "engine/handles.h"
+#include "engine/run_queue.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -46,6 +47,7 @@ private slots:
     void event_handles_and_clones();
     void event_posted_then_changed_delivers_first_value();
     void event_post_from_many_threads();
+    void engine_pass_tells_hops_apart();
 };
 
 void TestCInterface::store_round_trip_from_c()
@@ -225,6 +227,35 @@ void TestCInterface::event_post_from_many_threads()
         QVERIFY(thread->wait(10000));
     QVERIFY(in_order);
     QCOMPARE(next_seq.size(), thread_count);
+}
+
+void TestCInterface::engine_pass_tells_hops_apart()
+{
+    EventSink first, second;
+    QList<uint64_t> passes;
+    for (EventSink* sink : {&first, &second}) {
+        connect(sink, &EventSink::event_received, this, [&passes](const EventScope&) {
+            passes << luma_engine_pass();
+        });
+    }
+    // A hop posted while the first event is delivered runs in a later pass.
+    connect(&first, &EventSink::event_received, this, [&second, &passes](const EventScope&) {
+        if (passes.size() == 1) {
+            luma_event* hop = luma_event_create();
+            luma_event_post(to_handle(&second), hop);
+            luma_event_destroy(hop);
+        }
+    });
+    luma_event* a = luma_event_create();
+    luma_event* b = luma_event_create();
+    luma_event_post(to_handle(&first), a);
+    luma_event_post(to_handle(&second), b);
+    luma_event_destroy(a);
+    luma_event_destroy(b);
+    QTRY_COMPARE(passes.size(), 3);
+    QCOMPARE(passes[0], passes[1]);
+    QVERIFY(passes[2] > passes[1]);
+    QCOMPARE(passes[2], RunQueue::instance().pass());
 }
 
 QTEST_GUILESS_MAIN(TestCInterface)

@@ -2,9 +2,9 @@
 // preferences and built-in nodes), driven by Python's websockets package through
 // client.py, and `lumawell --fire` run as a second process against it.
 #include "app/app.h"
-#include "app/app_preferences.h"
-#include "app/config_manager.h"
-#include "app/logging.h"
+#include "base/app_preferences.h"
+#include "base/config_manager.h"
+#include "base/logging.h"
 #include "app/single_instance.h"
 #include "engine/command_manager.h"
 #include "engine/event_history.h"
@@ -78,9 +78,9 @@ struct Program {
     explicit Program(const Preferences& prepare = {})
     {
         pluginhost::set_app_paths_for_testing(SHIPPED_DIR, data.path());
-        app::setup_logging(data.filePath("logs"));
+        base::setup_logging(data.filePath("logs"));
         pluginhost::EntryPoints own;
-        own.preferences = app::app_preference_callbacks(locales, &plugins, QLocale(QLocale::English, QLocale::UnitedStates));
+        own.preferences = base::app_preference_callbacks(locales, &plugins, QLocale(QLocale::English, QLocale::UnitedStates));
         own.load = nodes::load_builtin_nodes;
         plugins.add(pluginhost::make_host_plugin(own, {}));
         engine::PluginPreferences& preferences = this->preferences();
@@ -104,7 +104,7 @@ struct Program {
     ~Program()
     {
         app.reset();
-        app::stop_logging();
+        base::stop_logging();
         pluginhost::set_app_paths_for_testing({}, {});
     }
 
@@ -574,7 +574,7 @@ void TestRemoteServer::preferences_reconfigure_the_server()
     // An empty password is refused: the last one stays, on the page and in the server.
     edit("remotepassword", model::PropertyValue::string(""));
     QCOMPARE(preferences.values().find("remotepassword")->value(), model::PropertyValue::string(password));
-    QCOMPARE(app::ConfigManager::instance().remote().password, password);
+    QCOMPARE(base::ConfigManager::instance().remote().password, password);
     const QList<QJsonObject> seen = run_client(program.url(), {identify_step()});
     QVERIFY2(seen.contains(QJsonObject{{"recv", QJsonObject{{"op", "identified"}}}}), qPrintable(dump(seen)));
 
@@ -619,12 +619,12 @@ void TestRemoteServer::the_general_page_tells_the_state_and_copies_the_password(
 void TestRemoteServer::first_start_makes_a_password()
 {
     // A new process: nothing confirmed yet.
-    app::ConfigManager::instance().set_remote({});
+    base::ConfigManager::instance().set_remote({});
     {
         Program program([](engine::PluginPreferences& preferences) {
             preferences.values().find_or_create("remotepassword")->set(model::PropertyValue::string(""));
         });
-        const QByteArray made = app::ConfigManager::instance().remote().password;
+        const QByteArray made = base::ConfigManager::instance().remote().password;
         QCOMPARE(made.size(), 24);
         QVERIFY(program.server().is_listening());
         QCOMPARE(program.server().address(), QHostAddress(QHostAddress::LocalHost));

@@ -3,106 +3,21 @@
 // headers, body), the operator holding its event for the answer, nothing sent while no
 // account is linked, the sources fed by the test chat server, the example events, the
 // retired kinds and the stored tokens.
-#include "http_test_server.h"
-#include "irc_test_server.h"
 #include "log_capture.h"
-#include "nodes/node_rig.h"
+#include "twitch_rig.h"
 
-#include "engine/handles.h"
 #include "engine/node_manager.h"
 #include "model/node.h"
-#include "engine/property_store.h"
-#include "model/property_collection.h"
 
 #include <QLabel>
-#include <QLibrary>
-#include <QPushButton>
 #include <QSslConfiguration>
-#include <QTest>
 
 using luma::test::HttpAnswer;
 using luma::test::HttpTestServer;
 using luma::test::NodeRig;
-using luma::test::RigPlugins;
+using namespace luma::test::twitch_rig;
 
 namespace {
-
-const QString kind = QStringLiteral("io.ostrand.twitch.");
-constexpr char scopes[] =
-    "chat:read chat:edit channel:manage:broadcast clips:edit user:manage:whispers "
-    "moderator:manage:announcements moderator:manage:chat_settings "
-    "moderator:manage:chat_messages moderator:manage:banned_users channel:manage:moderators "
-    "channel:manage:vips channel:edit:commercial channel:manage:raids";
-
-template <class Function>
-Function entry(const char* name)
-{
-    QLibrary library(QStringLiteral(TWITCH_PLUGIN));
-    return reinterpret_cast<Function>(library.resolve(name));
-}
-
-luma_store* preferences(const NodeRig& rig)
-{
-    return luma_plugin_preferences_store(rig.plugin("io.ostrand.twitch"));
-}
-
-// Hands the plugin stored preferences as if read at start.
-void load_tokens(const QByteArray& access, const QByteArray& refresh, const char* scope)
-{
-    luma::model::PropertyCollection stored;
-    luma::engine::PropertyStore store({}, stored, nullptr);
-    luma_store* handle = luma::engine::to_handle(&store);
-    luma_store_set_string(handle, "accesstoken", access.constData());
-    luma_store_set_string(handle, "refreshtoken", refresh.constData());
-    luma_store_set_string(handle, "lastscope", scope);
-    entry<void (*)(luma_store*)>("lplugin_migrate_load_preferences")(handle);
-}
-
-QStringList saved_preferences()
-{
-    luma::model::PropertyCollection saved;
-    luma::engine::PropertyStore store({}, saved, nullptr);
-    entry<void (*)(luma_store*)>("lplugin_migrate_save_preferences")(luma::engine::to_handle(&store));
-    QStringList found;
-    for (const QString& key : saved.key_order())
-        found << key + '=' + QString::fromUtf8(saved.find(key)->value().as_string());
-    return found;
-}
-
-// The API server knows the broadcaster (1001) and one viewer (2002).
-void know_users(HttpTestServer& api)
-{
-    api.answer("/helix/users",
-               {200, R"({"data":[{"id":"1001","login":"getostrand","display_name":"GetOstrand"}]})"});
-    api.answer("/helix/users?login=viewer",
-               {200, R"({"data":[{"id":"2002","login":"viewer","display_name":"Viewer"}]})"});
-    api.answer("/helix/bits/cheermotes", {200, R"({"data":[{"prefix":"Cheer"},{"prefix":"Kappa"}]})"});
-}
-
-RigPlugins twitch_plugin(const HttpTestServer& api, bool linked,
-                         const luma::test::IrcTestServer* chat = nullptr)
-{
-    return {{QStringLiteral(TWITCH_PLUGIN)}, [&api, linked, chat](NodeRig& rig) {
-                luma_store* prefs = preferences(rig);
-                const QByteArray base = api.base_url().toUtf8();
-                for (const char* key : {"apiurl", "identityurl", "tokenurl"})
-                    luma_store_set_string(prefs, key, base.constData());
-                // Without a test chat server, chat goes to a closed loopback port.
-                const twitch::ChatService service = chat ? chat->service() : twitch::ChatService();
-                luma_store_set_string(prefs, "chathost", chat ? service.host.toUtf8().constData() : "127.0.0.1");
-                luma_store_set_int(prefs, "chatport", chat ? service.port : 1);
-                luma_store_set_string(prefs, "chatservername", service.server_name.constData());
-                if (linked)
-                    load_tokens("token1", "refresh1", scopes);
-            }};
-}
-
-void click_preference(NodeRig& rig, const QString& text)
-{
-    for (QPushButton* button : rig.preference_page("io.ostrand.twitch")->findChildren<QPushButton*>())
-        if (button->text() == text)
-            button->click();
-}
 
 // A chat server the plugin trusts and an API server that knows the users.
 struct Services {
@@ -130,30 +45,6 @@ struct Services {
     luma::test::IrcTestServer chat;
     HttpTestServer api;
 };
-
-// "METHOD path?query body" of each request after the first skip ones.
-QStringList requests_after(const HttpTestServer& api, qsizetype skip)
-{
-    QStringList lines;
-    for (qsizetype i = skip; i < api.requests.size(); ++i) {
-        const luma::test::RecordedRequest& request = api.requests[i];
-        QString line = request.method + ' ' + request.url.path();
-        if (request.url.hasQuery())
-            line += '?' + request.url.query(QUrl::FullyDecoded);
-        if (!request.body.isEmpty() || request.method == "PATCH")
-            line += ' ' + QString::fromUtf8(request.body);
-        lines << line;
-    }
-    return lines;
-}
-
-bool user_known(const HttpTestServer& api)
-{
-    return NodeRig::wait_for([&] {
-        return std::any_of(api.requests.begin(), api.requests.end(),
-                           [](const auto& request) { return request.url.path() == "/helix/users"; });
-    }) && (QTest::qWait(50), true);
-}
 
 } // namespace
 

@@ -4,7 +4,7 @@
 #include "model/id_mapper.h"
 #include "model/project.h"
 #include "project/project_file.h"
-#include "widgets/project_save.h"
+#include "base/project_save.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -44,7 +44,7 @@ int main(int argc, char** argv)
         if (project->profile().size() >= 100)
             project = std::make_unique<model::Project>();
         add_rack(*project);
-        const QString error = widgets::save_project_file(path, project::project_document(*project),
+        const QString error = base::save_project_file(path, project::project_document(*project),
                                                          3, first);
         if (!error.isNull()) {
             std::fprintf(stderr, "save failed: %s\n", qUtf8Printable(error));

@@ -1,7 +1,7 @@
 // The main window and its view model driven through real actions and dialogs: project
 // commands, saving with backups and its crash safety, the prompt, autosave, the notification
 // area, the updater's hooks, the preferences and about windows.
-#include "app/config_manager.h"
+#include "base/config_manager.h"
 #include "engine/command_manager.h"
 #include "engine/model_commands.h"
 #include "engine/node_registry.h"
@@ -24,7 +24,7 @@
 #include "widgets/main_window.h"
 #include "widgets/main_window_view_model.h"
 #include "widgets/preferences_window.h"
-#include "widgets/project_save.h"
+#include "base/project_save.h"
 #include "widgets/service_indicators.h"
 #include "widgets/update_manager.h"
 #include "luma.h"
@@ -113,14 +113,14 @@ struct Shell {
     Shell()
     {
         model.quit_application = [this] { ++quit_requests; };
-        app::ConfigManager& config = app::ConfigManager::instance();
+        base::ConfigManager& config = base::ConfigManager::instance();
         config.save_versions = 3;
         config.minimize_to_tray = true;
         config.set_autosave_minutes(5);
         config.set_autosave_enabled(true);
         set_project({});
     }
-    ~Shell() { app::ConfigManager::instance().set_autosave_enabled(false); }
+    ~Shell() { base::ConfigManager::instance().set_autosave_enabled(false); }
 
     void set_project(const QString& path)
     {
@@ -329,7 +329,7 @@ void TestWidgets::backups_on_first_save()
     QFETCH(QStringList, after);
     QFETCH(QStringList, log);
     Shell shell;
-    app::ConfigManager::instance().save_versions = versions;
+    base::ConfigManager::instance().save_versions = versions;
     const QString path = shell.path("show.luma");
     QDateTime age = QDateTime::currentDateTime().addDays(-1);
     for (const QString& number : before) {
@@ -392,7 +392,7 @@ void TestWidgets::backups_for_any_file_name()
     QFETCH(QString, in_the_way);
     QFETCH(QStringList, backups);
     Shell shell;
-    app::ConfigManager::instance().save_versions = 3;
+    base::ConfigManager::instance().save_versions = 3;
     const QDateTime start = QDateTime::currentDateTime().addDays(-1);
     for (const QString& other : others)
         write_file(shell.path(other), "not a backup of it", start.addSecs(-60));
@@ -413,7 +413,7 @@ void TestWidgets::backups_for_any_file_name()
     }
     QCOMPARE(rack_names(read_all(path)).size(), 4);
     QStringList found;
-    for (const QFileInfo& backup : widgets::numbered_backups(path)) {
+    for (const QFileInfo& backup : base::numbered_backups(path)) {
         const QString number = backup.fileName().mid(QFileInfo(path).completeBaseName().size() + 1, 3);
         found << number + ": " + QString::number(rack_names(read_all(backup.filePath())).size());
     }
@@ -440,9 +440,9 @@ void TestWidgets::an_existing_temp_file_is_left_alone()
     Shell shell;
     const QString path = shell.path("show.luma");
     write_file(path + ".temp", "left over");
-    QCOMPARE(widgets::temporary_save_name(path), path + ".temp1");
+    QCOMPARE(base::temporary_save_name(path), path + ".temp1");
     write_file(path + ".temp1", "left over too");
-    QCOMPARE(widgets::temporary_save_name(path), path + ".temp2");
+    QCOMPARE(base::temporary_save_name(path), path + ".temp2");
     QFile::remove(path + ".temp1");
     shell.add_rack();
     QVERIFY(shell.model.save_to(path));
@@ -569,7 +569,7 @@ void TestWidgets::closing_the_window_asks_first()
 void TestWidgets::autosave_follows_the_preferences()
 {
     Shell shell;
-    app::ConfigManager& config = app::ConfigManager::instance();
+    base::ConfigManager& config = base::ConfigManager::instance();
     const QTimer& timer = shell.model.autosave_timer();
     QVERIFY(timer.isActive());
     QCOMPARE(timer.interval(), 5 * 60000);
@@ -639,7 +639,7 @@ void TestWidgets::autosave_interval_fits_a_timer()
     QFETCH(int, interval);
     Shell shell;
     const QTimer& timer = shell.model.autosave_timer();
-    app::ConfigManager::instance().set_autosave_minutes(minutes);
+    base::ConfigManager::instance().set_autosave_minutes(minutes);
     QCOMPARE(timer.interval(), interval);
     QVERIFY(timer.isActive());
     // Armed again with the new interval.
@@ -660,7 +660,7 @@ void TestWidgets::minimise_to_tray_only_where_there_is_one()
     QFETCH(bool, tray);
     QFETCH(bool, preference);
     Shell shell;
-    app::ConfigManager::instance().minimize_to_tray = preference;
+    base::ConfigManager::instance().minimize_to_tray = preference;
     shell.window.tray_available = [tray] { return tray; };
     shell.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&shell.window));
@@ -1201,7 +1201,7 @@ void TestWidgets::saving_survives_being_killed()
         const QUuid id = QUuid::createUuid();
         first.add_rack(id, std::move(rack));
         first.profile().insert(0, id);
-        QVERIFY(widgets::save_project_file(path, project::project_document(first), 3, true).isNull());
+        QVERIFY(base::save_project_file(path, project::project_document(first), 3, true).isNull());
     }
     int last_size = 0;
     for (int round = 0; round < 300; ++round) {
