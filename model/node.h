@@ -1,4 +1,5 @@
-// Node: one node of a rack tree: its kind id, its properties and its child ids. Main thread.
+// Node: one node of a rack tree: its kind id (interned), its properties and its child ids.
+// Main thread.
 // A plain object that owns its PropertyCollection and Children. While it belongs to a
 // project (between Project::add_node and take_node) it and its lists report to the project's
 // notifier under its id; set_impl_id reports kind_changed, only on a real change.
@@ -13,8 +14,7 @@ namespace luma::model {
 
 class Node {
 public:
-    explicit Node(QString impl_id = {})
-        : impl_id_(std::move(impl_id)), properties_(&address_), children_(&address_) {}
+    explicit Node(const QString& impl_id = {});
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 

@@ -1,44 +1,33 @@
 #include "property_collection.h"
 
-#include <QSet>
+#include "interned.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace luma::model {
 
 namespace {
 
-// One shared copy of each key's text. Keys come from node kinds and files, so the set stays
-// as small as the number of distinct keys.
-QString interned(const QString& key)
+bool key_less(const auto& entry, const QString& key)
 {
-    static std::mutex mutex;
-    static QSet<QString> keys;
-    const std::lock_guard lock(mutex);
-    auto it = keys.constFind(key);
-    if (it == keys.constEnd())
-        it = keys.insert(key);
-    return *it;
+    return *entry.key < key;
 }
 
 } // namespace
 
 Property* PropertyCollection::find(const QString& full_key) const
 {
-    const auto it = std::lower_bound(entries_.begin(), entries_.end(), full_key,
-                                     [](const Entry& entry, const QString& key) { return entry.key < key; });
-    return it != entries_.end() && it->key == full_key ? it->property.get() : nullptr;
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), full_key, key_less<Entry>);
+    return it != entries_.end() && *it->key == full_key ? it->property.get() : nullptr;
 }
 
 Property* PropertyCollection::find_or_create(const QString& full_key)
 {
-    const auto it = std::lower_bound(entries_.begin(), entries_.end(), full_key,
-                                     [](const Entry& entry, const QString& key) { return entry.key < key; });
-    if (it != entries_.end() && it->key == full_key)
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), full_key, key_less<Entry>);
+    if (it != entries_.end() && *it->key == full_key)
         return it->property.get();
     const auto serial = uint32_t(entries_.size());
-    return entries_.insert(it, {interned(full_key), serial, std::make_unique<Property>(this)})
+    return entries_.insert(it, {&interned(full_key), serial, std::make_unique<Property>(this)})
         ->property.get();
 }
 
@@ -46,7 +35,7 @@ QStringList PropertyCollection::key_order() const
 {
     QStringList keys(qsizetype(entries_.size()));
     for (const Entry& entry : entries_)
-        keys[entry.serial] = entry.key;
+        keys[entry.serial] = *entry.key;
     return keys;
 }
 
@@ -55,7 +44,7 @@ const QString& PropertyCollection::key_of(const Property& property) const
     static const QString none;
     for (const Entry& entry : entries_) {
         if (entry.property.get() == &property)
-            return entry.key;
+            return *entry.key;
     }
     return none;
 }

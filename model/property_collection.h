@@ -42,7 +42,7 @@ public:
 
 private:
     struct Entry {
-        QString key;
+        const QString* key; // interned
         uint32_t serial; // creation order
         std::unique_ptr<Property> property;
     };

@@ -61,6 +61,7 @@ private slots:
     void property_signals_only_real_changes();
     void property_nan_always_changes();
     void collection_creates_once_in_key_order();
+    void keys_and_kinds_are_shared();
 
     void children_signal_order();
     void children_ignore_bad_indexes();
@@ -179,6 +180,21 @@ void TestModel::collection_creates_once_in_key_order()
     QCOMPARE(b->value().kind(), ValueKind::None);
     QCOMPARE(collection.key_order(), QStringList({"k.b", "!a"}));
     QCOMPARE(collection.size(), 2);
+}
+
+void TestModel::keys_and_kinds_are_shared()
+{
+    // Thousands of nodes of one kind hold one copy of each key and of the kind id.
+    Node first(QString("io.ostrand.") + "compare");
+    Node second(QString("io.ostrand.") + "compare");
+    Property* a = first.properties().find_or_create(QString("k.") + "value");
+    Property* b = second.properties().find_or_create(QString("k.") + "value");
+    QCOMPARE(first.properties().key_of(*a), "k.value");
+    QCOMPARE(first.properties().key_of(*a).constData(), second.properties().key_of(*b).constData());
+    QCOMPARE(first.impl_id().constData(), second.impl_id().constData());
+    second.set_impl_id(QString("io.ostrand.") + "fork");
+    first.set_impl_id(QString("io.ostrand.") + "fork");
+    QCOMPARE(first.impl_id().constData(), second.impl_id().constData());
 }
 
 void TestModel::children_signal_order()
