@@ -2,6 +2,12 @@
 // node, each page running its first pass (that is how a node reads its settings). Memory
 // per node comes from the allocator's statistics, against the same racks holding no nodes;
 // time is set against reading the same project from its file.
+//
+// Measured (Release, 10,000 nodes) when the model's values, lists and routers were QObjects
+// with connections of their own, against one notifier per project, a router table per rack
+// and pages watching through one connection: a compare node 10.1 KB (model 3.4, managers
+// 4.9, pages 1.8) against 3.0 KB (0.6, 1.7, 0.7); a node of a missing kind 5.0 KB against
+// 1.9 KB; opening a compare project 1.18 against 0.80 of reading it.
 #include "bench_widgets_main.h"
 
 #include "engine/command_manager.h"
