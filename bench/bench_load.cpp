@@ -2,6 +2,12 @@
 // node, each page running its first pass (that is how a node reads its settings). Memory
 // per node comes from the allocator's statistics, against the same racks holding no nodes;
 // time is set against reading the same project from its file.
+//
+// Measured (Release, 10,000 nodes) when the model's values, lists and routers were QObjects
+// with connections of their own, against one notifier per project, a router table per rack
+// and pages watching through one connection: a compare node 10.1 KB (model 3.4, managers
+// 4.9, pages 1.8) against 3.0 KB (0.6, 1.7, 0.7); a node of a missing kind 5.0 KB against
+// 1.9 KB; opening a compare project 1.18 against 0.80 of reading it.
 #include "bench_widgets_main.h"
 
 #include "engine/command_manager.h"
@@ -240,19 +246,21 @@ void BM_NodeParts(benchmark::State& state)
     engine::EventSink sink;
     for (auto _ : state) {
         state.counters["qobject"] = bytes_each([] { return std::make_shared<QObject>(); });
-        const double property = bytes_each([] { return std::make_shared<model::Property>(); });
+        // A connection's cost, on the one QObject of the model.
+        const double notifier = bytes_each([] { return std::make_shared<model::Notifier>(); });
         const auto connected = [&](int connections) {
             return bytes_each([&] {
-                auto sender = std::make_shared<model::Property>();
+                auto sender = std::make_shared<model::Notifier>();
                 for (int i = 0; i < connections; ++i)
-                    QObject::connect(sender.get(), &model::Property::value_changed, &receiver, [] {});
+                    QObject::connect(sender.get(), &model::Notifier::property_changed, &receiver, [] {});
                 return sender;
             });
         };
         const double one = connected(1);
-        state.counters["first_connection"] = one - property;
+        state.counters["first_connection"] = one - notifier;
         state.counters["next_connection"] = connected(2) - one;
-        state.counters["property"] = property;
+        state.counters["property"] = bytes_each([] { return std::make_shared<model::Property>(); });
+        state.counters["empty_node"] = bytes_each([] { return std::make_shared<model::Node>(); });
         // What a page's own rebuild timer would cost; the pages share one.
         state.counters["timer_with_connection"] = bytes_each([&] {
             auto timer = std::make_shared<QTimer>();

@@ -4,6 +4,7 @@
 #include "node_manager.h"
 
 #include "model/node.h"
+#include "model/rack.h"
 
 #include <QPointer>
 
@@ -12,131 +13,163 @@
 
 namespace luma::engine {
 
-ChildrenEventRouter::ChildrenEventRouter(model::Children& children,
-                                         const NodeManagers& managers, RackRouting& rack,
-                                         QObject* parent)
-    : ChildrenEventRouter(children, managers, rack, Shallow{}, parent)
+RackRouter::RackRouter(const QUuid& rack_id, model::Rack& rack, const NodeManagers& managers,
+                       std::function<void(const EventScope&)> reached_end)
+    : rack_id_(rack_id), rack_(rack), managers_(managers), reached_end_(std::move(reached_end))
 {
-    attach_subtrees(this, 0);
+    attach_subtrees(rack_id_, 0);
 }
 
-ChildrenEventRouter::ChildrenEventRouter(model::Children& children,
-                                         const NodeManagers& managers, RackRouting& rack,
-                                         Shallow, QObject* parent)
-    : QObject(parent), children_(children), managers_(managers), rack_(rack)
+RackRouter::~RackRouter()
 {
-    connect(&children, &model::Children::added, this, [this](const QUuid&, size_t index) {
-        attach_subtrees(this, index, index + 1);
-    });
-    connect(&children, &model::Children::removed, this,
-            [this](const QUuid& id, size_t) { detach(id); });
+    for (auto it = slots_.cbegin(); it != slots_.cend(); ++it)
+        clear_routes(it.key());
+    for (const QMetaObject::Connection& route : std::as_const(side_routes_))
+        QObject::disconnect(route);
 }
 
-ChildrenEventRouter::~ChildrenEventRouter()
+const model::Children* RackRouter::list_of(const QUuid& owner) const
 {
-    // The sub-routers are taken out before each is deleted, so no destructor recurses: a
-    // deep tree needs no deep stack.
-    std::vector<ChildrenEventRouter*> doomed;
-    const auto take_children = [&doomed](ChildrenEventRouter& router) {
-        for (auto it = router.child_routers_.cbegin(); it != router.child_routers_.cend(); ++it) {
-            router.rack_.attached.remove(it.key());
-            doomed.push_back(it.value());
-        }
-        router.child_routers_.clear();
-    };
-    take_children(*this);
-    while (!doomed.empty()) {
-        ChildrenEventRouter* router = doomed.back();
-        doomed.pop_back();
-        take_children(*router);
-        delete router;
-    }
+    if (owner == rack_id_)
+        return &rack_.children();
+    const NodeManager* manager = managers_.value(owner);
+    return manager ? &manager->node().children() : nullptr;
 }
 
-void ChildrenEventRouter::attach_subtrees(ChildrenEventRouter* top, size_t first, size_t end)
+void RackRouter::attach_subtrees(const QUuid& owner, size_t first, size_t end)
 {
     // Depth first with a stack of its own, in the order a recursive walk would attach: each
     // member's whole subtree before the next member.
     struct Frame {
-        ChildrenEventRouter* router;
+        QUuid owner;
+        const model::Children* list;
         size_t next;
         size_t end;
     };
-    std::vector<Frame> stack{{top, first, std::min(end, top->children_.size())}};
+    const model::Children* top = list_of(owner);
+    if (!top)
+        return;
+    std::vector<Frame> stack{{owner, top, first, std::min(end, top->size())}};
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next >= frame.end) {
             stack.pop_back();
             continue;
         }
-        ChildrenEventRouter* router = frame.router;
-        if (ChildrenEventRouter* sub_router = router->attach(router->children_.at(frame.next++)))
-            stack.push_back({sub_router, 0, sub_router->children_.size()});
+        const size_t index = frame.next++;
+        const QUuid id = frame.list->at(index);
+        if (attach(frame.owner, index, id)) {
+            const model::Children* list = list_of(id);
+            stack.push_back({id, list, 0, list->size()});
+        }
     }
 }
 
-ChildrenEventRouter* ChildrenEventRouter::attach(const QUuid& id)
+bool RackRouter::attach(const QUuid& list, size_t index, const QUuid& id)
 {
     NodeManager* manager = managers_.value(id);
     if (!manager) {
         qWarning("Event routing: node %s has no manager; it receives no events",
                  qUtf8Printable(id.toString(QUuid::WithoutBraces)));
-        return nullptr;
+        return false;
     }
-    if (rack_.attached.contains(id)) {
+    if (slots_.contains(id)) {
         qWarning("Event routing: node %s appears more than once in its rack; only its first "
                  "place receives events",
                  qUtf8Printable(id.toString(QUuid::WithoutBraces)));
-        return nullptr;
+        return false;
     }
-    rack_.attached.insert(id);
-    auto* sub_router =
-        new ChildrenEventRouter(manager->node().children(), managers_, rack_, Shallow{});
-    child_routers_.insert(id, sub_router);
-    // Both routes live as long as the sub-router, so detaching ends them together.
-    manager->child_sink().set_route(sub_router, [this, sub_router, id](EventScope event) {
-        if (rack_.history)
+    slots_.insert(id, {list, index});
+    const QMetaObject::Connection to_children = manager->child_sink().set_route(this, [this, id](EventScope event) {
+        if (history_)
             record(EventHistory::Hop::passed_to_children, id, event);
-        sub_router->dispatch(0, std::move(event));
+        dispatch(id, 0, std::move(event));
     });
     // The list may have been reordered since the last hop: the place found then is checked
     // first, so a hop searches the list only after a move.
-    manager->parent_sink().set_route(
-            sub_router, [this, id, position = size_t(0)](EventScope event) mutable {
-                if (rack_.history)
-                    record(EventHistory::Hop::passed_on, id, event);
-                if (children_.at(position) != id) {
-                    const qsizetype found = children_.index_of(id);
-                    if (found < 0)
-                        return;
-                    position = size_t(found);
-                }
-                dispatch(position + 1, std::move(event));
-            });
-    connect(sub_router, &ChildrenEventRouter::event_returned, this,
-            [this, id](const EventScope& event) { return_to(id, event); });
-    return sub_router;
+    const QMetaObject::Connection passed_on = manager->parent_sink().set_route(this, [this, id](EventScope event) {
+        if (history_)
+            record(EventHistory::Hop::passed_on, id, event);
+        const auto slot = slots_.find(id);
+        const model::Children* children = slot != slots_.end() ? list_of(slot->list) : nullptr;
+        if (!children)
+            return;
+        if (children->at(slot->position) != id) {
+            const qsizetype found = children->index_of(id);
+            if (found < 0)
+                return;
+            slot->position = size_t(found);
+        }
+        dispatch(slot->list, slot->position + 1, std::move(event));
+    });
+    for (const QMetaObject::Connection& route : {to_children, passed_on}) {
+        if (route)
+            side_routes_.insert(id, route);
+    }
+    return true;
 }
 
-void ChildrenEventRouter::detach(const QUuid& id)
+void RackRouter::clear_routes(const QUuid& id)
 {
-    if (ChildrenEventRouter* sub_router = child_routers_.take(id)) {
-        rack_.attached.remove(id);
-        delete sub_router;
+    if (NodeManager* manager = managers_.value(id)) {
+        manager->child_sink().clear_route(this);
+        manager->parent_sink().clear_route(this);
+    }
+    for (const QMetaObject::Connection& route : side_routes_.values(id))
+        QObject::disconnect(route);
+    side_routes_.remove(id);
+}
+
+void RackRouter::added(const QUuid& owner, size_t index)
+{
+    if (owner == rack_id_ || slots_.contains(owner))
+        attach_subtrees(owner, index, index + 1);
+}
+
+void RackRouter::removed(const QUuid& owner, const QUuid& id)
+{
+    const auto slot = slots_.constFind(id);
+    if (slot != slots_.cend() && slot->list == owner)
+        detach(id);
+}
+
+void RackRouter::detach(const QUuid& top)
+{
+    // The served nodes below top are those whose list is owned by a node taken out already.
+    std::vector<QUuid> doomed{top};
+    while (!doomed.empty()) {
+        const QUuid id = doomed.back();
+        doomed.pop_back();
+        clear_routes(id);
+        slots_.remove(id);
+        if (const model::Children* list = list_of(id)) {
+            for (const QUuid& child : list->ids()) {
+                const auto slot = slots_.constFind(child);
+                if (slot != slots_.cend() && slot->list == id)
+                    doomed.push_back(child);
+            }
+        } else {
+            for (auto it = slots_.cbegin(); it != slots_.cend(); ++it) {
+                if (it->list == id)
+                    doomed.push_back(it.key());
+            }
+        }
     }
 }
 
-void ChildrenEventRouter::dispatch(size_t start, EventScope event)
+void RackRouter::dispatch(const QUuid& owner, size_t start, EventScope event)
 {
-    if (!rack_.enabled) {
-        if (rack_.history)
+    if (!enabled_) {
+        if (history_)
             record(EventHistory::Hop::dropped, {}, event);
         return;
     }
-    for (size_t i = start; i < children_.size(); ++i) {
-        // A member attached elsewhere in the rack (a damaged tree) is not served here.
-        const QUuid id = children_.at(i);
-        NodeManager* manager = child_routers_.contains(id) ? managers_.value(id) : nullptr;
+    const model::Children* children = list_of(owner);
+    for (size_t i = start; children && i < children->size(); ++i) {
+        // A member served elsewhere in the rack (a damaged tree) is not served here.
+        const QUuid id = children->at(i);
+        const auto slot = slots_.constFind(id);
+        NodeManager* manager = slot != slots_.cend() && slot->list == owner ? managers_.value(id) : nullptr;
         const NodeInstance* instance = manager ? manager->instance() : nullptr;
         if (!instance || !instance->definition().on_event)
             continue;
@@ -144,7 +177,7 @@ void ChildrenEventRouter::dispatch(size_t start, EventScope event)
         // Whoever listened to triggered may have replaced the instance; ask again.
         instance = manager->instance();
         const bool deliver = instance && instance->alive() && instance->definition().on_event;
-        if (!rack_.history) {
+        if (!history_) {
             if (deliver)
                 instance->definition().on_event(instance->instance(), new luma_event{std::move(event)});
             return;
@@ -165,21 +198,24 @@ void ChildrenEventRouter::dispatch(size_t start, EventScope event)
                 && manager->parent_sink().post_count() + manager->child_sink().post_count() == posts)
                 hop = EventHistory::Hop::passed_nothing_on;
         }
-        if (rack_.history)
-            rack_.history->record(hop, id, manager, seen);
+        if (history_)
+            history_->record(hop, id, manager, seen);
         return;
     }
-    emit event_returned(event);
+    if (owner == rack_id_)
+        reached_end_(event);
+    else
+        return_to(owner, event);
 }
 
-void ChildrenEventRouter::return_to(const QUuid& id, const EventScope& event)
+void RackRouter::return_to(const QUuid& id, const EventScope& event)
 {
-    if (!rack_.enabled) {
-        if (rack_.history)
+    if (!enabled_) {
+        if (history_)
             record(EventHistory::Hop::dropped, {}, event);
         return;
     }
-    if (rack_.history)
+    if (history_)
         record(EventHistory::Hop::returned, id, event);
     const NodeManager* manager = managers_.value(id);
     const NodeInstance* instance = manager ? manager->instance() : nullptr;
@@ -187,10 +223,9 @@ void ChildrenEventRouter::return_to(const QUuid& id, const EventScope& event)
         instance->definition().on_returned(instance->instance(), new luma_event{event});
 }
 
-void ChildrenEventRouter::record(EventHistory::Hop hop, const QUuid& id,
-                                 const EventScope& event) const
+void RackRouter::record(EventHistory::Hop hop, const QUuid& id, const EventScope& event) const
 {
-    rack_.history->record(hop, id, id.isNull() ? nullptr : managers_.value(id), *event);
+    history_->record(hop, id, id.isNull() ? nullptr : managers_.value(id), *event);
 }
 
 } // namespace luma::engine

@@ -20,18 +20,28 @@ void EventSink::post(EventScope event)
     RunQueue::instance().post(*this, std::move(event));
 }
 
-void EventSink::set_route(QObject* context, std::function<void(EventScope)> route)
+QMetaObject::Connection EventSink::set_route(const void* owner,
+                                             std::function<void(EventScope)> route)
 {
-    if (route_) {
-        connect(this, &EventSink::event_received, context, std::move(route));
-        return;
-    }
+    if (route_ && route_owner_ != owner)
+        return connect(this, &EventSink::event_received, std::move(route));
     route_ = std::move(route);
-    connect(context, &QObject::destroyed, this, [this] { route_ = nullptr; });
+    route_owner_ = owner;
+    return {};
+}
+
+void EventSink::clear_route(const void* owner)
+{
+    if (route_owner_ != owner)
+        return;
+    route_ = nullptr;
+    route_owner_ = nullptr;
 }
 
 void EventSink::deliver(EventScope event)
 {
+    if (observer_)
+        observer_();
     emit event_received(event);
     if (route_)
         route_(std::move(event));

@@ -10,11 +10,14 @@ namespace luma::engine {
 NodeManager::Impl::Impl(NodeManager& manager, model::Node& node, const NodeRegistry& registry, const QUuid& id)
     : manager(manager), node(node), id(id), registry(registry), surface(node.properties(), {})
 {
-    QObject::connect(&parent_sink, &EventSink::event_received, &manager, &NodeManager::emitted);
-    QObject::connect(&node, &model::Node::impl_id_changed, &manager, [this] {
-        if (!migrating)
-            reload();
-    });
+    parent_sink.set_observer([&manager] { emit manager.emitted(); });
+}
+
+void NodeManager::Impl::kind_changed()
+{
+    // A migration changes the kind while it makes the instance itself.
+    if (!migrating)
+        reload();
 }
 
 void NodeManager::Impl::instance_name_changed()
@@ -36,6 +39,8 @@ void NodeManager::Impl::properties_need_update()
 void NodeManager::Impl::saved_state_changed()
 {
     emit manager.saved_state_changed();
+    if (saved_state_hook)
+        saved_state_hook();
 }
 
 void NodeManager::Impl::call_with_store(void (*callback)(void*, luma_store*),
@@ -84,6 +89,7 @@ void NodeManager::Impl::reload()
         if (instance->alive() && old.save)
             call_with_store(old.save, old.id, node.properties());
     }
+    surface.set_builder(nullptr);
     instance.reset();
 
     if (auto definition = resolve()) {
@@ -91,7 +97,7 @@ void NodeManager::Impl::reload()
         instance = std::make_unique<NodeInstance>(definition, parent_sink, child_sink, this);
         surface.set_prefix(definition->id + u'.');
         NodeInstance* made = instance.get();
-        QObject::connect(&surface, &PropertySurface::build, made, [made](lui::GenerateContext& context) {
+        surface.set_builder([made](lui::GenerateContext& context) {
             const NodeDefinition& kind = made->definition();
             if (made->alive() && kind.build_ui)
                 kind.build_ui(made->instance(), reinterpret_cast<luma_ui*>(&context));
@@ -140,6 +146,16 @@ std::unique_ptr<model::PropertyCollection> NodeManager::snapshot() const
     auto collection = std::make_unique<model::PropertyCollection>();
     impl_->call_with_store(instance->definition().save, instance->definition().id, *collection);
     return collection;
+}
+
+void NodeManager::set_saved_state_hook(std::function<void()> hook)
+{
+    impl_->saved_state_hook = std::move(hook);
+}
+
+void NodeManager::kind_changed()
+{
+    impl_->kind_changed();
 }
 
 void NodeManager::report_triggered()

@@ -49,6 +49,12 @@ public:
     // has no alive instance or its kind does not save.
     std::unique_ptr<model::PropertyCollection> snapshot() const;
 
+    // Called by whoever hears the project's kind_changed for this node: makes the instance
+    // of the new kind.
+    void kind_changed();
+    // Called after saved_state_changed: the project manager's hook, which costs no
+    // connection per node.
+    void set_saved_state_hook(std::function<void()> hook);
     // Called by the router that hands this node an event.
     void report_triggered();
 

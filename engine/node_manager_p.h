@@ -14,6 +14,7 @@ public:
     Impl(NodeManager& manager, model::Node& node, const NodeRegistry& registry, const QUuid& id);
 
     void reload();
+    void kind_changed();
     // The definition for the node's kind, migrating the node when only a migration knows it.
     std::shared_ptr<const NodeDefinition> resolve();
     void call_with_store(void (*callback)(void*, luma_store*), const QString& kind_id,
@@ -35,6 +36,7 @@ public:
     EventSink parent_sink;
     EventSink child_sink;
     std::unique_ptr<NodeInstance> instance;
+    std::function<void()> saved_state_hook;
     bool migrating = false;
     bool loaded = false;
     bool name_reported = false;

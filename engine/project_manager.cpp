@@ -28,6 +28,11 @@ ProjectManager::Impl::Impl(model::Project& project, const NodeRegistry& registry
             nodes.value(id)->setup(true);
     }
 
+    // One connection for every node's kind.
+    connect(&project, &model::Project::kind_changed, this, [this](const QUuid& id) {
+        if (NodeManager* manager = nodes.value(id))
+            manager->kind_changed();
+    });
     connect(&project, &model::Project::rack_added, this, [this](const QUuid& id) {
         make_rack_manager(id);
         emit rack_added(id);
@@ -61,8 +66,7 @@ void ProjectManager::Impl::make_node_manager(const QUuid& id)
         return;
     auto* manager = new NodeManager(*node, registry, nullptr, id);
     nodes.insert(id, manager);
-    connect(manager, &NodeManager::saved_state_changed, this,
-            [this, id] { emit node_saved_state_changed(id); });
+    manager->set_saved_state_hook([this, id] { emit node_saved_state_changed(id); });
 }
 
 void ProjectManager::Impl::make_rack_manager(const QUuid& id)

@@ -103,6 +103,18 @@ void PropertySurface::set_page(std::unique_ptr<SurfacePage> page)
     impl_->page = std::move(page);
 }
 
+void PropertySurface::set_builder(std::function<void(lui::GenerateContext&)> builder)
+{
+    impl_->builder = std::move(builder);
+}
+
+void PropertySurface::run_build(lui::GenerateContext& context)
+{
+    if (impl_->builder)
+        impl_->builder(context);
+    emit build(context);
+}
+
 void PropertySurface::invalidate()
 {
     if (impl_->scheduled < 0)

@@ -12,6 +12,7 @@ public:
 
     PropertyStore store;
     std::unique_ptr<SurfacePage> page;
+    std::function<void(lui::GenerateContext&)> builder;
     // Its place in the queue of scheduled rebuilds; -1 when none is scheduled.
     qsizetype scheduled = -1;
 };

@@ -17,24 +17,36 @@ QSet<const RackManager*>& existing()
 } // namespace
 
 RackManager::Impl::Impl(const QUuid& id, model::Rack& rack, const NodeManagers& managers)
-    : rack(rack), id(id), name(rack.name().toUtf8())
+    : rack(rack), id(id), name(rack.name().toUtf8()),
+      router(id, rack, managers, [this](const EventScope& event) {
+          if (history)
+              history->record(EventHistory::Hop::reached_end, {}, nullptr, *event);
+      })
 {
-    routing.enabled = rack.is_enabled();
-    root = std::make_unique<ChildrenEventRouter>(rack.children(), managers, routing);
-    sink.set_route(root.get(), [this](EventScope event) {
-        if (routing.history)
-            routing.history->record(EventHistory::Hop::entered, {}, nullptr, *event);
-        root->dispatch(0, std::move(event));
+    router.set_enabled(rack.is_enabled());
+    sink.set_route(&router, [this](EventScope event) {
+        if (history)
+            history->record(EventHistory::Hop::entered, {}, nullptr, *event);
+        router.enter(std::move(event));
     });
-    QObject::connect(root.get(), &ChildrenEventRouter::event_returned, &sink,
-                     [this](const EventScope& event) {
-                         if (routing.history)
-                             routing.history->record(EventHistory::Hop::reached_end, {}, nullptr, *event);
+    // A rack outside a project never changes under its manager.
+    model::Notifier* notifier = rack.address().notifier;
+    if (!notifier)
+        return;
+    QObject::connect(notifier, &model::Notifier::rack_is_enabled_changed, &sink,
+                     [this](const QUuid& rack_id, bool is_enabled) {
+                         if (rack_id == this->id)
+                             router.set_enabled(is_enabled);
                      });
-    QObject::connect(&rack, &model::Rack::is_enabled_changed, &sink,
-                     [this](bool is_enabled) { routing.enabled = is_enabled; });
-    QObject::connect(&rack, &model::Rack::name_changed, &sink,
-                     [this](const QString& new_name) { name = new_name.toUtf8(); });
+    QObject::connect(notifier, &model::Notifier::rack_name_changed, &sink,
+                     [this](const QUuid& rack_id, const QString& new_name) {
+                         if (rack_id == this->id)
+                             name = new_name.toUtf8();
+                     });
+    QObject::connect(notifier, &model::Notifier::added, &sink,
+                     [this](const QUuid& owner, const QUuid&, size_t index) { router.added(owner, index); });
+    QObject::connect(notifier, &model::Notifier::removed, &sink,
+                     [this](const QUuid& owner, const QUuid& removed, size_t) { router.removed(owner, removed); });
 }
 
 RackManager::RackManager(const QUuid& id, model::Rack& rack, const NodeManagers& managers,
@@ -65,7 +77,7 @@ void RackManager::set_history_on(bool on)
     if (on == bool(impl_->history))
         return;
     impl_->history = on ? std::make_unique<EventHistory>() : nullptr;
-    impl_->routing.history = impl_->history.get();
+    impl_->router.set_history(impl_->history.get());
     emit history_toggled(on);
 }
 

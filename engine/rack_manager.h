@@ -1,7 +1,8 @@
 // RackManager: the running side of one rack (the object behind luma_rack): its sink, its
-// enabled flag and name as the engine sees them, and the router tree over its nodes.
-// Main thread. Owns the sink, the routers and, while it is on, the rack's event history; the
-// model rack and the manager map must outlive it.
+// enabled flag and name as the engine sees them, and the router over its nodes, which it
+// keeps in step with the project's notifier. Main thread. Owns the sink, the router and,
+// while it is on, the rack's event history; the model rack and the manager map must outlive
+// it.
 // Signal: history_toggled(on) after the history was switched on or off.
 #pragma once
 

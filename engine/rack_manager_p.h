@@ -12,11 +12,9 @@ public:
     model::Rack& rack;
     QUuid id;
     EventSink sink;
-    RackRouting routing;
     QByteArray name;
     std::unique_ptr<EventHistory> history;
-    // Made after the routing state it shares, destroyed before it.
-    std::unique_ptr<ChildrenEventRouter> root;
+    RackRouter router;
 };
 
 } // namespace luma::engine

@@ -1,6 +1,7 @@
 #include "declarations.h"
 
 #include "field_kind.h"
+#include "page_watchers.h"
 
 #include "engine/project_manager.h"
 #include "model/project.h"
@@ -84,27 +85,52 @@ void Declarations::warn_once(const QString& message)
 
 void Declarations::watch()
 {
+    const model::Address* address = collection_.address();
+    if (!address || !address->notifier)
+        return;
+    watchers_ = &PageWatchers::of(*address->notifier);
+    watched_owner_ = address->id;
+    watchers_->watch_owner(watched_owner_, this);
     const model::Project* project = racks_ ? &racks_->project() : nullptr;
-    for (qsizetype i = 0; i < entries_.size(); ++i) {
-        const Entry& entry = entries_[i];
-        watches_ << QObject::connect(entry.property, &model::Property::value_changed,
-                                     [this, i] { changed(i, ValueChanged); });
+    for (const Entry& entry : std::as_const(entries_)) {
         // The rack a select-rack field has chosen: its new name may be part of the node's.
         const model::PropertyValue& value = entry.property->value();
-        if (project && value.kind() == model::ValueKind::Rack && (entry.flags & RackRenamed)) {
-            if (const model::Rack* rack = project->rack(value.as_rack())) {
-                watches_ << QObject::connect(rack, &model::Rack::name_changed,
-                                             [this, i] { changed(i, RackRenamed); });
-            }
+        if (project && value.kind() == model::ValueKind::Rack && (entry.flags & RackRenamed)
+            && project->rack(value.as_rack()) && !watched_racks_.contains(value.as_rack())) {
+            watched_racks_ << value.as_rack();
+            watchers_->watch_rack(value.as_rack(), this);
         }
     }
 }
 
 void Declarations::unwatch()
 {
-    for (const QMetaObject::Connection& watch : std::as_const(watches_))
-        QObject::disconnect(watch);
-    watches_.clear();
+    if (watchers_) {
+        watchers_->unwatch_owner(watched_owner_, this);
+        for (const QUuid& rack : std::as_const(watched_racks_))
+            watchers_->unwatch_rack(rack, this);
+    }
+    watchers_ = nullptr;
+    watched_racks_.clear();
+}
+
+void Declarations::property_changed(const QString& key)
+{
+    // A pass declares a property once; the one asked for may run a pass at once.
+    const model::Property* property = collection_.find(key);
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].property == property)
+            return changed(i, ValueChanged);
+    }
+}
+
+void Declarations::rack_renamed(const QUuid& rack)
+{
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        const model::PropertyValue& value = entries_[i].property->value();
+        if (value.kind() == model::ValueKind::Rack && value.as_rack() == rack)
+            changed(i, RackRenamed);
+    }
 }
 
 void Declarations::changed(qsizetype index, uint32_t flag)

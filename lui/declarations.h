@@ -2,8 +2,9 @@
 // its invalidate flags and how a change of its value asks for a rebuild. Main thread. A page
 // keeps them from pass to pass, with or without widgets; while it has none (nobody looks at
 // it) they watch the values and the chosen racks themselves, so that a node whose page is
-// not on screen still follows undo, redo, a plugin's write and a renamed rack. The property
-// collection and the project manager must outlive them.
+// not on screen still follows undo, redo, a plugin's write and a renamed rack. They watch
+// through the notifier's PageWatchers: no connection of their own. The property collection
+// and the project manager must outlive them.
 //
 // Why not fields without widgets: a field is an object with its own connections and
 // writer, a few hundred bytes each; a project holds tens of thousands of them, and only
@@ -14,8 +15,9 @@
 
 #include "model/property.h"
 
+#include <QPointer>
+
 #include <QList>
-#include <QMetaObject>
 
 #include <functional>
 
@@ -28,6 +30,8 @@ class PropertyCollection;
 }
 
 namespace luma::lui {
+
+class PageWatchers;
 
 class Declarations {
 public:
@@ -60,6 +64,10 @@ public:
     // edit does not flood the log.
     void warn_once(const QString& message);
 
+    // Called by PageWatchers while watching: the property under key changed; rack was renamed.
+    void property_changed(const QString& key);
+    void rack_renamed(const QUuid& rack);
+
 private:
     struct Entry {
         model::Property* property;
@@ -78,7 +86,11 @@ private:
     QList<Entry> previous_; // the last pass's, while a pass runs (and kept on screen)
     // The properties whose watched change asked for the coming pass.
     QList<const model::Property*> asked_;
-    QList<QMetaObject::Connection> watches_;
+    // While watching: where, under which owner (kept: a node taken out of its project loses
+    // its id before its page goes), and the racks watched there.
+    QPointer<PageWatchers> watchers_;
+    QUuid watched_owner_;
+    QList<QUuid> watched_racks_;
     qsizetype last_ = -1;
     bool in_pass_ = false;
     bool in_step_ = false; // this pass has declared what the last one did so far

@@ -2,6 +2,8 @@
 
 #include "widget_stats.h"
 
+#include "model/property_collection.h"
+
 #include <QEvent>
 
 namespace luma::lui {
@@ -89,10 +91,18 @@ void Field::write_from_signal(model::PropertyValue value)
 
 void Field::watch_property(InvalidateMode mode)
 {
-    connect(property_, &model::Property::value_changed, this, [this, mode] {
-        show_value();
-        ask(ValueChanged, mode);
-    });
+    const model::PropertyCollection* collection = property_->collection();
+    const model::Address* address = collection ? collection->address() : nullptr;
+    if (!address || !address->notifier)
+        return;
+    connect(address->notifier, &model::Notifier::property_changed, this,
+            [this, mode, owner = address->id, key = collection->key_of(*property_)](
+                    const QUuid& changed_owner, const QString& changed_key) {
+                if (changed_owner != owner || changed_key != key)
+                    return;
+                show_value();
+                ask(ValueChanged, mode);
+            });
 }
 
 void Field::watch_focus(QWidget* editor)

@@ -5,6 +5,7 @@
 #include "engine/node_manager.h"
 #include "engine/project_manager.h"
 #include "engine/property_commands.h"
+#include "model/project.h"
 
 #include <QScopedValueRollback>
 
@@ -46,7 +47,7 @@ void Page::run_pass(engine::PropertySurface& owner)
     const QScopedValueRollback guard(in_pass_, true);
     if (delay_)
         delay_->stop();
-    const auto build = [&owner](GenerateContext& context) { emit owner.build(context); };
+    const auto build = [&owner](GenerateContext& context) { owner.run_build(context); };
     if (shown_) {
         shown_->run_pass(declarations_, owner.prefix(), build);
         return;
@@ -97,8 +98,11 @@ Page& attach_collection_page(engine::PropertySurface& surface,
 Page& attach_node_page(engine::ProjectManager& project, const QUuid& node_id)
 {
     model::Project& model = project.project();
-    const MakeCommand make = [&model, node_id](const QString& key, model::PropertyValue value) {
-        return engine::node_property_command(model, node_id, key, std::move(value));
+    // The node outlives its page and knows its id: two pointers, which std::function keeps
+    // without an allocation of its own.
+    const model::Node* node = model.node(node_id);
+    const MakeCommand make = [&model, node](const QString& key, model::PropertyValue value) {
+        return engine::node_property_command(model, node->address().id, key, std::move(value));
     };
     return attach_page(project.node_manager(node_id)->surface(), {&project.commands(), make},
                        &project);

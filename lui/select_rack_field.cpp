@@ -13,42 +13,26 @@ SelectRackModel::SelectRackModel(const model::Project* project, QObject* parent)
 {
     if (!project_)
         return;
-    const model::Profile& profile = project_->profile();
-    for (const QUuid& id : profile.rack_ids())
-        watch_name(id);
     // Profile positions p are rows p + 1.
-    connect(&profile, &model::Profile::before_rack_added, this,
+    connect(project_, &model::Notifier::before_rack_listed, this,
             [this](const QUuid&, size_t index) { beginInsertRows({}, int(index + 1), int(index + 1)); });
-    connect(&profile, &model::Profile::rack_added, this, [this](const QUuid& id, size_t) {
-        endInsertRows();
-        watch_name(id);
-    });
-    connect(&profile, &model::Profile::before_rack_removed, this,
+    connect(project_, &model::Notifier::rack_listed, this, [this] { endInsertRows(); });
+    connect(project_, &model::Notifier::before_rack_unlisted, this,
             [this](const QUuid&, size_t index) { beginRemoveRows({}, int(index + 1), int(index + 1)); });
-    connect(&profile, &model::Profile::rack_removed, this, [this](const QUuid& id, size_t) {
-        endRemoveRows();
-        disconnect(watched_.take(id));
-    });
-    connect(&profile, &model::Profile::before_rack_moved, this, [this](size_t from, size_t to) {
+    connect(project_, &model::Notifier::rack_unlisted, this, [this] { endRemoveRows(); });
+    connect(project_, &model::Notifier::before_rack_reordered, this, [this](size_t from, size_t to) {
         // QList::move semantics: the destination row lies after the moved one when moving down.
         beginMoveRows({}, int(from + 1), int(from + 1), {}, int(to > from ? to + 2 : to + 1));
     });
-    connect(&profile, &model::Profile::rack_moved, this, [this] { endMoveRows(); });
-}
-
-void SelectRackModel::watch_name(const QUuid& id)
-{
-    const model::Rack* rack = project_->rack(id);
-    if (!rack || watched_.contains(id))
-        return;
-    watched_.insert(id, connect(rack, &model::Rack::name_changed, this, [this, id] {
+    connect(project_, &model::Notifier::rack_reordered, this, [this] { endMoveRows(); });
+    connect(project_, &model::Notifier::rack_name_changed, this, [this](const QUuid& id) {
         const qsizetype index = project_->profile().index_of(id);
         if (index < 0)
             return;
         const QModelIndex row = this->index(int(index + 1));
         emit dataChanged(row, row, {Qt::DisplayRole});
         emit rack_name_changed(size_t(index));
-    }));
+    });
 }
 
 int SelectRackModel::rowCount(const QModelIndex& parent) const

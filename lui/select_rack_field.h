@@ -29,10 +29,7 @@ signals:
     void rack_name_changed(size_t index);
 
 private:
-    void watch_name(const QUuid& id);
-
     const model::Project* project_;
-    QHash<QUuid, QMetaObject::Connection> watched_;
 };
 
 class SelectRackField : public Field {

@@ -1,19 +1,23 @@
 // Children: the ordered ids of the child nodes of a rack or a node. Main thread.
-// Holds ids only. Every change is announced twice, by a before_ signal while the list is
-// still unchanged and by its pair right after. Indexes out of range are ignored (false).
-// move() takes the final index of the moved id, as QList::move does.
+// Holds ids only. Every change is announced twice through the owner's notifier (see
+// notifier.h), by a before_ signal while the list is still unchanged and by its pair right
+// after; a list whose owner is in no project announces nothing. Indexes out of range are
+// ignored (false). move() takes the final index of the moved id, as QList::move does.
 #pragma once
 
+#include "notifier.h"
+
 #include <QList>
-#include <QObject>
 #include <QUuid>
 
 namespace luma::model {
 
-class Children : public QObject {
-    Q_OBJECT
+class Children {
 public:
-    explicit Children(QObject* parent = nullptr) : QObject(parent) {}
+    // address: the owner's, which outlives the list; null for a list of no owner.
+    explicit Children(const Address* address = nullptr) : address_(address) {}
+    Children(const Children&) = delete;
+    Children& operator=(const Children&) = delete;
 
     const QList<QUuid>& ids() const { return ids_; }
     size_t size() const { return size_t(ids_.size()); }
@@ -30,18 +34,14 @@ public:
     static bool move_external(Children& src, const QUuid& src_parent, size_t src_index,
                               Children& dest, const QUuid& dest_parent, size_t dest_index);
 
-signals:
-    void before_added(const QUuid& id, size_t index);
-    void added(const QUuid& id, size_t index);
-    void before_moved(size_t from_index, size_t to_index);
-    void moved(size_t from_index, size_t to_index);
-    void before_removed(const QUuid& id, size_t index);
-    void removed(const QUuid& id, size_t index);
-    void external_move_emitted(size_t src_index, const QUuid& dest_parent, size_t dest_index);
-    void external_move_received(const QUuid& src_parent, size_t src_index, size_t dest_index);
+    // The notifier the list announces to, or null; the id its changes carry.
+    Notifier* notifier() const { return address_ ? address_->notifier : nullptr; }
+    QUuid owner() const { return address_ ? address_->id : QUuid(); }
 
 private:
+
     QList<QUuid> ids_;
+    const Address* address_;
 };
 
 } // namespace luma::model

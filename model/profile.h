@@ -1,18 +1,22 @@
 // Profile: the racks of a project in display and file order. Main thread. Holds ids only.
-// Each change is announced by a before_ signal (list unchanged) and its pair (list changed).
-// move() takes the final index of the moved id, as QList::move does.
+// Each change is announced through the project's notifier by a before_rack_ signal (list
+// unchanged) and its pair (list changed); see notifier.h. move() takes the final index of
+// the moved id, as QList::move does.
 #pragma once
 
+#include "notifier.h"
+
 #include <QList>
-#include <QObject>
 #include <QUuid>
 
 namespace luma::model {
 
-class Profile : public QObject {
-    Q_OBJECT
+class Profile {
 public:
-    explicit Profile(QObject* parent = nullptr) : QObject(parent) {}
+    // notifier: the project's, which outlives the profile; null announces nothing.
+    explicit Profile(Notifier* notifier = nullptr) : notifier_(notifier) {}
+    Profile(const Profile&) = delete;
+    Profile& operator=(const Profile&) = delete;
 
     const QList<QUuid>& rack_ids() const { return ids_; }
     size_t size() const { return size_t(ids_.size()); }
@@ -23,16 +27,9 @@ public:
     bool move(size_t from_index, size_t to_index);
     bool remove(size_t index);
 
-signals:
-    void before_rack_added(const QUuid& id, size_t index);
-    void rack_added(const QUuid& id, size_t index);
-    void before_rack_moved(size_t from_index, size_t to_index);
-    void rack_moved(size_t from_index, size_t to_index);
-    void before_rack_removed(const QUuid& id, size_t index);
-    void rack_removed(const QUuid& id, size_t index);
-
 private:
     QList<QUuid> ids_;
+    Notifier* notifier_;
 };
 
 } // namespace luma::model

@@ -5,17 +5,18 @@ namespace luma::model {
 namespace {
 
 template <typename T>
-bool add_entry(QHash<QUuid, T*>& map, const QUuid& id, std::unique_ptr<T> object)
+bool add_entry(Notifier* notifier, QHash<QUuid, T*>& map, const QUuid& id, std::unique_ptr<T> object)
 {
     if (id.isNull() || !object || map.contains(id))
         return false;
+    object->set_address({notifier, id});
     map.insert(id, object.release());
     return true;
 }
 
 } // namespace
 
-Project::Project(QObject* parent) : QObject(parent) {}
+Project::Project(QObject* parent) : Notifier(parent), profile_(this) {}
 
 Project::~Project()
 {
@@ -25,7 +26,7 @@ Project::~Project()
 
 bool Project::add_rack(const QUuid& id, std::unique_ptr<Rack> rack)
 {
-    if (!add_entry(racks_, id, std::move(rack)))
+    if (!add_entry(this, racks_, id, std::move(rack)))
         return false;
     emit rack_added(id);
     return true;
@@ -33,7 +34,7 @@ bool Project::add_rack(const QUuid& id, std::unique_ptr<Rack> rack)
 
 bool Project::add_node(const QUuid& id, std::unique_ptr<Node> node)
 {
-    if (!add_entry(nodes_, id, std::move(node)))
+    if (!add_entry(this, nodes_, id, std::move(node)))
         return false;
     emit node_added(id);
     return true;
@@ -42,16 +43,20 @@ bool Project::add_node(const QUuid& id, std::unique_ptr<Node> node)
 std::unique_ptr<Rack> Project::take_rack(const QUuid& id)
 {
     std::unique_ptr<Rack> rack(racks_.take(id));
-    if (rack)
+    if (rack) {
+        rack->set_address({});
         emit rack_removed(id);
+    }
     return rack;
 }
 
 std::unique_ptr<Node> Project::take_node(const QUuid& id)
 {
     std::unique_ptr<Node> node(nodes_.take(id));
-    if (node)
+    if (node) {
+        node->set_address({});
         emit node_removed(id);
+    }
     return node;
 }
 

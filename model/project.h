@@ -1,22 +1,24 @@
 // Project: the model of one open project: its profile (rack order), every rack and every
-// node by id. Main thread. Owns the profile, the racks and the nodes; the tree structure
-// lives in the Children lists. Signals: rack_added/rack_removed and node_added/node_removed
-// after an entry enters or leaves the maps. The profile is never touched here.
+// node by id, and the notifier all of them report to. Main thread. Owns the profile, the
+// racks and the nodes; the tree structure lives in the Children lists. Besides the
+// notifier's signals: rack_added/rack_removed and node_added/node_removed after an entry
+// enters or leaves the maps. The profile is never touched here. A rack or node reports to
+// the project from add_ on and stops at take_, so a removed subtree kept for undo is silent.
 #pragma once
 
 #include "node.h"
+#include "notifier.h"
 #include "profile.h"
 #include "rack.h"
 
 #include <QHash>
-#include <QObject>
 #include <QUuid>
 
 #include <memory>
 
 namespace luma::model {
 
-class Project : public QObject {
+class Project : public Notifier {
     Q_OBJECT
 public:
     explicit Project(QObject* parent = nullptr);

@@ -1,5 +1,7 @@
 #include "property.h"
 
+#include "property_collection.h"
+
 namespace luma::model {
 
 void Property::set(PropertyValue value)
@@ -7,7 +9,8 @@ void Property::set(PropertyValue value)
     if (value == value_)
         return;
     value_ = std::move(value);
-    emit value_changed();
+    if (collection_)
+        collection_->report(*this);
 }
 
 } // namespace luma::model

@@ -7,7 +7,8 @@ void Rack::set_name(const QString& name)
     if (name == name_)
         return;
     name_ = name;
-    emit name_changed(name_);
+    if (address_.notifier)
+        emit address_.notifier->rack_name_changed(address_.id, name_);
 }
 
 void Rack::set_is_enabled(bool is_enabled)
@@ -15,7 +16,8 @@ void Rack::set_is_enabled(bool is_enabled)
     if (is_enabled == is_enabled_)
         return;
     is_enabled_ = is_enabled;
-    emit is_enabled_changed(is_enabled_);
+    if (address_.notifier)
+        emit address_.notifier->rack_is_enabled_changed(address_.id, is_enabled_);
 }
 
 } // namespace luma::model

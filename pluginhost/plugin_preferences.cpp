@@ -21,7 +21,11 @@ public:
 
     QString path;
     PreferenceCallbacks callbacks;
-    model::PropertyCollection values;
+    // The values report to a notifier of their own, so that the page follows undo and the
+    // component's writes as a node's page does.
+    model::Notifier notifier;
+    model::Address address{&notifier, {}};
+    model::PropertyCollection values{&address};
     PropertyStore store{{}, values};
     PreferencesCommandManager commands;
     PropertySurface surface;

@@ -50,8 +50,13 @@ void RackPanelViewModel::set_rack(const QUuid& rack)
     rack_connections_.clear();
     rack_ = id;
     if (shown) {
-        rack_connections_ << connect(shown, &model::Rack::name_changed, this, &RackPanelViewModel::title_changed);
-        rack_connections_ << connect(shown, &model::Rack::is_enabled_changed, this, &RackPanelViewModel::title_changed);
+        const model::Project& project = manager_->project();
+        const auto title = [this, id](const QUuid& changed) {
+            if (changed == id)
+                emit title_changed();
+        };
+        rack_connections_ << connect(&project, &model::Notifier::rack_name_changed, this, title);
+        rack_connections_ << connect(&project, &model::Notifier::rack_is_enabled_changed, this, title);
         auto* root = new RackPanelNodeViewModel({}, {}, shown->children(), nullptr, this);
         rows_.insert({}, root);
         watch_row(*root);

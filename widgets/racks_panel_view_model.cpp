@@ -32,7 +32,6 @@ void RacksPanelViewModel::set_project(engine::ProjectManager* manager)
     for (const QMetaObject::Connection& connection : std::as_const(connections_))
         disconnect(connection);
     connections_.clear();
-    watched_.clear();
     project_ = nullptr;
     manager_ = nullptr;
     emit racks_unloaded();
@@ -43,46 +42,33 @@ void RacksPanelViewModel::set_project(engine::ProjectManager* manager)
         // Rack managers come and go with undo; each new one is watched again.
         connections_ << connect(manager, &engine::ProjectManager::rack_added, this,
                                 &RacksPanelViewModel::watch_triggers);
-        model::Profile& profile = project->profile();
-        connections_ << connect(&profile, &model::Profile::before_rack_added, this,
+        using model::Notifier;
+        connections_ << connect(project, &Notifier::before_rack_listed, this,
                                 [this](const QUuid&, size_t index) { emit before_rack_added(int(index)); });
-        connections_ << connect(&profile, &model::Profile::rack_added, this,
-                                [this](const QUuid& id, size_t index) {
-                                    watch_rack(id);
-                                    emit rack_added(int(index));
-                                });
-        connections_ << connect(&profile, &model::Profile::before_rack_removed, this,
+        connections_ << connect(project, &Notifier::rack_listed, this,
+                                [this](const QUuid&, size_t index) { emit rack_added(int(index)); });
+        connections_ << connect(project, &Notifier::before_rack_unlisted, this,
                                 [this](const QUuid&, size_t index) { emit before_rack_removed(int(index)); });
-        connections_ << connect(&profile, &model::Profile::rack_removed, this,
+        connections_ << connect(project, &Notifier::rack_unlisted, this,
                                 [this](const QUuid&, size_t index) { emit rack_removed(int(index)); });
-        connections_ << connect(&profile, &model::Profile::before_rack_moved, this,
+        connections_ << connect(project, &Notifier::before_rack_reordered, this,
                                 [this](size_t from, size_t to) { emit before_rack_moved(int(from), int(to)); });
-        connections_ << connect(&profile, &model::Profile::rack_moved, this,
+        connections_ << connect(project, &Notifier::rack_reordered, this,
                                 [this](size_t, size_t) { emit rack_moved(); });
-        for (const QUuid& id : profile.rack_ids()) {
-            watch_rack(id);
+        connections_ << connect(project, &Notifier::rack_name_changed, this, [this](const QUuid& id) {
+            if (const int index = index_of(id); index >= 0)
+                emit rack_name_changed(index);
+        });
+        connections_ << connect(project, &Notifier::rack_is_enabled_changed, this, [this](const QUuid& id) {
+            if (const int index = index_of(id); index >= 0)
+                emit rack_is_enabled_changed(index);
+        });
+        for (const QUuid& id : project->profile().rack_ids())
             watch_triggers(id);
-        }
         emit racks_loaded();
     }
     if (was_enabled != is_enabled())
         emit is_enabled_changed();
-}
-
-void RacksPanelViewModel::watch_rack(const QUuid& id)
-{
-    model::Rack* rack = project_->rack(id);
-    if (!rack || watched_.contains(id))
-        return;
-    watched_.insert(id);
-    connections_ << connect(rack, &model::Rack::name_changed, this, [this, id] {
-        if (const int index = index_of(id); index >= 0)
-            emit rack_name_changed(index);
-    });
-    connections_ << connect(rack, &model::Rack::is_enabled_changed, this, [this, id] {
-        if (const int index = index_of(id); index >= 0)
-            emit rack_is_enabled_changed(index);
-    });
 }
 
 void RacksPanelViewModel::watch_triggers(const QUuid& id)

@@ -14,7 +14,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
-#include <QSet>
 #include <QUuid>
 
 #include <functional>
@@ -84,7 +83,6 @@ signals:
     void rack_opened(int index);
 
 private:
-    void watch_rack(const QUuid& id);
     void watch_triggers(const QUuid& id);
 
     engine::CommandManager& commands_;
@@ -92,7 +90,6 @@ private:
     model::Project* project_ = nullptr;
     QList<QMetaObject::Connection> connections_;
     // Racks whose signals are connected (a removed rack keeps them for its undo).
-    QSet<QUuid> watched_;
 };
 
 } // namespace luma::widgets

@@ -41,6 +41,11 @@ Rig::Rig()
     rack_id = QUuid::createUuid();
     project.add_rack(rack_id, std::make_unique<model::Rack>());
     project.profile().insert(0, rack_id);
+    // As the project manager does: a node's new kind reaches its manager.
+    QObject::connect(&project, &model::Project::kind_changed, [this](const QUuid& id) {
+        if (engine::NodeManager* manager = managers.value(id))
+            manager->kind_changed();
+    });
 }
 
 Rig::~Rig()

@@ -219,7 +219,7 @@ void TestNodes::migration_outcomes()
     rig.node(id).properties().find_or_create(retired + ".count")->set(int_value(7));
     QTest::ignoreMessage(QtInfoMsg, qPrintable(messages[0]));
     QTest::ignoreMessage(has_instance ? QtInfoMsg : QtWarningMsg, qPrintable(messages[1]));
-    QSignalSpy kind_changes(&rig.node(id), &luma::model::Node::impl_id_changed);
+    QSignalSpy kind_changes(&rig.project, &luma::model::Project::kind_changed);
     NodeManager& manager = rig.make_manager(id, true);
 
     QCOMPARE(rig.node(id).impl_id(), impl_id);

@@ -65,7 +65,10 @@ struct Harness {
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
 
-    model::PropertyCollection collection;
+    // The collection reports to a notifier of its own, as a plugin's preferences do.
+    model::Notifier notifier;
+    model::Address address{&notifier, {}};
+    model::PropertyCollection collection{&address};
     engine::PropertyCollectionCommandManager commands{collection};
     engine::PropertySurface surface;
     lui::Page& page_object;

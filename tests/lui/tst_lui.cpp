@@ -3,6 +3,7 @@
 
 #include "support/log_capture.h"
 
+#include "engine/model_commands.h"
 #include "lui/file_picker_field.h"
 #include "lui/texts.h"
 #include "lui/widget_stats.h"
@@ -406,6 +407,23 @@ private slots:
         lui::PageView orphan = lui::show_page(nodes.surface());
         nodes.manager.reset();
         QVERIFY(!orphan.widget());
+    }
+
+    void a_removed_node_page_stops_watching()
+    {
+        // The page of a removed node goes with it; undo brings the node back under the same
+        // id with a new page, which alone follows the node's values.
+        NodeProject nodes(std::make_unique<model::Node>("io.ostrand.delay"));
+        settle();
+        nodes.commands.execute(engine::remove_nodes_command(nodes.project, {{nodes.rack, {}, 0}}));
+        QVERIFY(!nodes.manager->node_manager(nodes.node_id));
+        nodes.commands.undo();
+        settle();
+        const int passes = seen.passes;
+        nodes.node().properties().find_or_create("!seconds")->set(model::PropertyValue::floating(4.0));
+        settle();
+        QCOMPARE(seen.seconds, 4.0);
+        QCOMPARE(seen.passes, passes + 1);
     }
 
     void edits_survive_hiding_and_undo_reaches_the_hidden_page()

@@ -2,17 +2,21 @@
 #include "model/id_mapper.h"
 #include "model/new_rack_name.h"
 #include "model/project.h"
-#include "support/signal_log.h"
+#include "support/notifier_log.h"
 
-#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <limits>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 using namespace luma::model;
 using luma::test::id;
 using luma::test::SignalLog;
+using luma::test::watch_child_lists;
 
 Q_DECLARE_METATYPE(luma::model::PropertyValue)
 
@@ -28,18 +32,11 @@ QString list_text(const QList<QUuid>& ids)
     return '[' + parts.join(',') + ']';
 }
 
-void watch_children(SignalLog& log, Children& children, const QString& name)
+// A node of project under id, whose lists and properties report there.
+Node& project_node(Project& project, uint n)
 {
-    const auto state = [&children] { return list_text(children.ids()); };
-    log.watch(&children, &Children::before_added, name + ".before_added", state);
-    log.watch(&children, &Children::added, name + ".added", state);
-    log.watch(&children, &Children::before_moved, name + ".before_moved", state);
-    log.watch(&children, &Children::moved, name + ".moved", state);
-    log.watch(&children, &Children::before_removed, name + ".before_removed", state);
-    log.watch(&children, &Children::removed, name + ".removed", state);
-    log.watch(&children, &Children::external_move_emitted, name + ".external_move_emitted", state);
-    log.watch(&children, &Children::external_move_received, name + ".external_move_received",
-              state);
+    project.add_node(id(n), std::make_unique<Node>());
+    return *project.node(id(n));
 }
 
 std::unique_ptr<Rack> named_rack(const QString& name)
@@ -64,6 +61,7 @@ private slots:
     void property_signals_only_real_changes();
     void property_nan_always_changes();
     void collection_creates_once_in_key_order();
+    void keys_and_kinds_are_shared();
 
     void children_signal_order();
     void children_ignore_bad_indexes();
@@ -130,8 +128,9 @@ void TestModel::value_inequality()
 
 void TestModel::property_signals_only_real_changes()
 {
-    Property property;
-    QSignalSpy spy(&property, &Property::value_changed);
+    Project project;
+    Property& property = *project_node(project, 4).properties().find_or_create("k.p");
+    QSignalSpy spy(&project, &Project::property_changed);
     QCOMPARE(property.value().kind(), ValueKind::None);
 
     property.set(PropertyValue());
@@ -146,12 +145,23 @@ void TestModel::property_signals_only_real_changes()
     QCOMPARE(spy.count(), 3);
     QCOMPARE(property.value().kind(), ValueKind::String);
     QCOMPARE(property.value().as_string(), QByteArray("2"));
+    // Each report names the owner and the key.
+    for (const QList<QVariant>& report : std::as_const(spy))
+        QCOMPARE(report, QVariantList({QVariant::fromValue(id(4)), QString("k.p")}));
+    // A property of no project reports to nobody, and a node taken out of its project falls
+    // silent.
+    Property loose;
+    loose.set(PropertyValue::integer(1));
+    auto taken = project.take_node(id(4));
+    taken->properties().find("k.p")->set(PropertyValue::integer(9));
+    QCOMPARE(spy.count(), 3);
 }
 
 void TestModel::property_nan_always_changes()
 {
-    Property property;
-    QSignalSpy spy(&property, &Property::value_changed);
+    Project project;
+    Property& property = *project_node(project, 4).properties().find_or_create("k.p");
+    QSignalSpy spy(&project, &Project::property_changed);
     for (int i = 1; i <= 3; ++i) {
         property.set(PropertyValue::floating(not_a_number));
         QCOMPARE(spy.count(), i);
@@ -172,11 +182,27 @@ void TestModel::collection_creates_once_in_key_order()
     QCOMPARE(collection.size(), 2);
 }
 
+void TestModel::keys_and_kinds_are_shared()
+{
+    // Thousands of nodes of one kind hold one copy of each key and of the kind id.
+    Node first(QString("io.ostrand.") + "compare");
+    Node second(QString("io.ostrand.") + "compare");
+    Property* a = first.properties().find_or_create(QString("k.") + "value");
+    Property* b = second.properties().find_or_create(QString("k.") + "value");
+    QCOMPARE(first.properties().key_of(*a), "k.value");
+    QCOMPARE(first.properties().key_of(*a).constData(), second.properties().key_of(*b).constData());
+    QCOMPARE(first.impl_id().constData(), second.impl_id().constData());
+    second.set_impl_id(QString("io.ostrand.") + "fork");
+    first.set_impl_id(QString("io.ostrand.") + "fork");
+    QCOMPARE(first.impl_id().constData(), second.impl_id().constData());
+}
+
 void TestModel::children_signal_order()
 {
-    Children children;
+    Project project;
+    Children& children = project_node(project, 9).children();
     SignalLog log;
-    watch_children(log, children, "c");
+    watch_child_lists(log, project, [&children] { return list_text(children.ids()); });
 
     QVERIFY(children.insert(0, id(1)));
     QVERIFY(children.insert(1, id(2)));
@@ -184,11 +210,11 @@ void TestModel::children_signal_order()
     QVERIFY(children.move(0, 2));
     QVERIFY(children.remove(1));
     QCOMPARE(log.take(), QStringList({
-        "c.before_added(1,0) []", "c.added(1,0) [1]",
-        "c.before_added(2,1) [1]", "c.added(2,1) [1,2]",
-        "c.before_added(3,1) [1,2]", "c.added(3,1) [1,3,2]",
-        "c.before_moved(0,2) [1,3,2]", "c.moved(0,2) [3,2,1]",
-        "c.before_removed(2,1) [3,2,1]", "c.removed(2,1) [3,1]",
+        "before_added(9,1,0) []", "added(9,1,0) [1]",
+        "before_added(9,2,1) [1]", "added(9,2,1) [1,2]",
+        "before_added(9,3,1) [1,2]", "added(9,3,1) [1,3,2]",
+        "before_moved(9,0,2) [1,3,2]", "moved(9,0,2) [3,2,1]",
+        "before_removed(9,2,1) [3,2,1]", "removed(9,2,1) [3,1]",
     }));
     QCOMPARE(children.index_of(id(1)), 1);
     QCOMPARE(children.index_of(id(2)), -1);
@@ -196,10 +222,11 @@ void TestModel::children_signal_order()
 
 void TestModel::children_ignore_bad_indexes()
 {
-    Children children;
+    Project project;
+    Children& children = project_node(project, 9).children();
     children.insert(0, id(1));
     SignalLog log;
-    watch_children(log, children, "c");
+    watch_child_lists(log, project, {});
 
     QVERIFY(!children.insert(2, id(2)));
     QVERIFY(!children.move(0, 1));
@@ -212,20 +239,23 @@ void TestModel::children_ignore_bad_indexes()
 
 void TestModel::external_move_signal_order()
 {
-    Children source, destination;
+    Project project;
+    Children& source = project_node(project, 7).children();
+    Children& destination = project_node(project, 8).children();
     source.insert(0, id(1));
     source.insert(1, id(2));
     destination.insert(0, id(3));
     SignalLog log;
-    watch_children(log, source, "src");
-    watch_children(log, destination, "dest");
+    watch_child_lists(log, project, [&] {
+        return list_text(source.ids()) + ' ' + list_text(destination.ids());
+    });
 
     QVERIFY(Children::move_external(source, id(7), 1, destination, id(8), 0));
     QCOMPARE(log.take(), QStringList({
-        "src.external_move_emitted(1,8,0) [1,2]",
-        "src.before_removed(2,1) [1,2]", "src.removed(2,1) [1]",
-        "dest.before_added(2,0) [3]", "dest.added(2,0) [2,3]",
-        "dest.external_move_received(7,1,0) [2,3]",
+        "external_move_emitted(7,1,8,0) [1,2] [3]",
+        "before_removed(7,2,1) [1,2] [3]", "removed(7,2,1) [1] [3]",
+        "before_added(8,2,0) [1] [3]", "added(8,2,0) [1] [2,3]",
+        "external_move_received(8,7,1,0) [1] [2,3]",
     }));
 
     QVERIFY(!Children::move_external(source, id(7), 1, destination, id(8), 0));
@@ -236,30 +266,35 @@ void TestModel::external_move_signal_order()
 
 void TestModel::external_move_to_top_level_names_null_parent()
 {
-    Rack rack;
-    Node parent;
+    Project project;
+    project.add_rack(id(5), std::make_unique<Rack>());
+    Rack& rack = *project.rack(id(5));
+    Node& parent = project_node(project, 1);
     rack.children().insert(0, id(1));
     parent.children().insert(0, id(2));
     SignalLog log;
-    log.watch(&parent.children(), &Children::external_move_emitted, "emitted");
-    log.watch(&rack.children(), &Children::external_move_received, "received");
+    Notifier& notifier = project;
+    log.watch(&notifier, &Notifier::external_move_emitted, "emitted");
+    log.watch(&notifier, &Notifier::external_move_received, "received");
 
     QVERIFY(Children::move_external(parent.children(), id(1), 0, rack.children(), QUuid(), 1));
-    QCOMPARE(log.take(), QStringList({"emitted(0,null,1)", "received(1,0,1)"}));
+    QCOMPARE(log.take(), QStringList({"emitted(1,0,null,1)", "received(5,1,0,1)"}));
     QCOMPARE(rack.children().ids(), QList<QUuid>({id(1), id(2)}));
 }
 
 void TestModel::profile_signal_order()
 {
-    Profile profile;
+    Project project;
+    Profile& profile = project.profile();
     SignalLog log;
+    Notifier& notifier = project;
     const auto state = [&profile] { return list_text(profile.rack_ids()); };
-    log.watch(&profile, &Profile::before_rack_added, "before_rack_added", state);
-    log.watch(&profile, &Profile::rack_added, "rack_added", state);
-    log.watch(&profile, &Profile::before_rack_moved, "before_rack_moved", state);
-    log.watch(&profile, &Profile::rack_moved, "rack_moved", state);
-    log.watch(&profile, &Profile::before_rack_removed, "before_rack_removed", state);
-    log.watch(&profile, &Profile::rack_removed, "rack_removed", state);
+    log.watch(&notifier, &Notifier::before_rack_listed, "before_rack_added", state);
+    log.watch(&notifier, &Notifier::rack_listed, "rack_added", state);
+    log.watch(&notifier, &Notifier::before_rack_reordered, "before_rack_moved", state);
+    log.watch(&notifier, &Notifier::rack_reordered, "rack_moved", state);
+    log.watch(&notifier, &Notifier::before_rack_unlisted, "before_rack_removed", state);
+    log.watch(&notifier, &Notifier::rack_unlisted, "rack_removed", state);
 
     profile.insert(0, id(1));
     profile.insert(0, id(2));
@@ -277,13 +312,17 @@ void TestModel::profile_signal_order()
 
 void TestModel::setters_emit_only_on_change()
 {
-    Rack rack;
+    Project project;
+    project.add_rack(id(1), std::make_unique<Rack>());
+    project.add_node(id(2), std::make_unique<Node>("io.ostrand.fork"));
+    Rack& rack = *project.rack(id(1));
     QVERIFY(rack.is_enabled());
-    Node node("io.ostrand.fork");
+    Node& node = *project.node(id(2));
     SignalLog log;
-    log.watch(&rack, &Rack::name_changed, "name_changed");
-    log.watch(&rack, &Rack::is_enabled_changed, "is_enabled_changed");
-    log.watch(&node, &Node::impl_id_changed, "impl_id_changed");
+    Notifier& notifier = project;
+    log.watch(&notifier, &Notifier::rack_name_changed, "name_changed");
+    log.watch(&notifier, &Notifier::rack_is_enabled_changed, "is_enabled_changed");
+    log.watch(&notifier, &Notifier::kind_changed, "impl_id_changed");
 
     rack.set_name("Alerts");
     rack.set_name("Alerts");
@@ -294,8 +333,8 @@ void TestModel::setters_emit_only_on_change()
     node.set_impl_id("io.ostrand.fork");
     node.set_impl_id("io.ostrand.loop");
     QCOMPARE(log.take(), QStringList({
-        "name_changed(Alerts)", "name_changed(alerts)", "is_enabled_changed(false)",
-        "impl_id_changed(io.ostrand.loop)",
+        "name_changed(1,Alerts)", "name_changed(1,alerts)", "is_enabled_changed(1,false)",
+        "impl_id_changed(2,io.ostrand.loop)",
     }));
 }
 
@@ -334,9 +373,12 @@ void TestModel::project_duplicate_add_keeps_existing()
     QVERIFY(project.add_rack(id(1), named_rack("first")));
     QSignalSpy spy(&project, &Project::rack_added);
 
-    QPointer<Rack> duplicate = named_rack("second").release();
-    QVERIFY(!project.add_rack(id(1), std::unique_ptr<Rack>(duplicate.data())));
-    QVERIFY(duplicate.isNull());
+    Rack* duplicate = named_rack("second").release();
+    QVERIFY(!project.add_rack(id(1), std::unique_ptr<Rack>(duplicate)));
+#if defined(__SANITIZE_ADDRESS__)
+    // Deleted: its memory is poisoned.
+    QVERIFY(__asan_address_is_poisoned(duplicate));
+#endif
     QCOMPARE(project.rack(id(1))->name(), "first");
     QVERIFY(!project.add_rack(QUuid(), named_rack("null id")));
     QCOMPARE(spy.count(), 0);

@@ -20,7 +20,10 @@ using luma::engine::to_handle;
 namespace {
 
 struct Fixture {
-    PropertyCollection collection;
+    // The store writes into a node's collection of a project, whose notifier reports them.
+    luma::model::Notifier notifier;
+    luma::model::Address address{&notifier, QUuid(1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)};
+    PropertyCollection collection{&address};
     PropertyStore store{"k.", collection};
     luma_store* handle() { return to_handle(&store); }
 };
@@ -125,7 +128,7 @@ void TestCInterface::store_set_replaces_kind_and_skips_unchanged()
     Fixture f;
     luma_store* s = f.handle();
     luma_store_set_float(s, "x", 1.0);
-    QSignalSpy spy(f.collection.find("k.x"), &luma::model::Property::value_changed);
+    QSignalSpy spy(&f.notifier, &luma::model::Notifier::property_changed);
 
     luma_store_set_float(s, "x", 1.0);
     QCOMPARE(spy.count(), 0);
@@ -136,6 +139,7 @@ void TestCInterface::store_set_replaces_kind_and_skips_unchanged()
     luma_store_set_float(s, "x", NAN);
     luma_store_set_float(s, "x", NAN);
     QCOMPARE(spy.count(), 3);
+    QCOMPARE(spy.last(), QVariantList({QVariant::fromValue(f.address.id), QString("k.x")}));
 }
 
 void TestCInterface::store_null_handle_is_harmless()
