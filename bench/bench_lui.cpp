@@ -8,6 +8,8 @@
 #include "lui/page_view.h"
 #include "lui/widget_stats.h"
 
+#include <QWidget>
+
 #include <string>
 
 namespace {
