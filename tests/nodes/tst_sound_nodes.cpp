@@ -22,10 +22,12 @@ test::NodeSpec play_node(const QString& name, const QString& path, bool wait)
     return {name, "io.ostrand.playsound", {{"path", "string", path}, {"wait", "bool", wait ? "true" : "false"}}};
 }
 
-// Within a tenth of expected.
+// Played whole: not short of expected by more than a tenth. A stream that stalls on a busy
+// machine stretches the span between a sound's first and last sample, so the upper bound is
+// loose; it still tells a sound played twice.
 bool near(double seconds, double expected)
 {
-    return std::abs(seconds - expected) <= expected / 10;
+    return seconds >= expected * 0.9 && seconds <= expected * 1.5;
 }
 
 QByteArray described(const Measured& measured)
