@@ -53,6 +53,7 @@ using namespace luma;
 class TestApp : public QObject {
     Q_OBJECT
 private slots:
+    void init();
     void new_racks_are_named_in_the_application_language();
     void log_keeps_25_older_files();
     void log_file_gets_every_level_but_debug();
@@ -85,6 +86,14 @@ private slots:
     void kept_changes_are_offered_at_the_next_start_data();
     void kept_changes_are_offered_at_the_next_start();
 };
+
+// Each test is a start of its own. Remote control stays off unless a test confirms the
+// preferences itself: left on by an earlier test, an App would listen on the default port,
+// which a Lumawell running on this machine holds (a warning that tests of the App catch).
+void TestApp::init()
+{
+    base::ConfigManager::instance().set_remote({});
+}
 
 void TestApp::new_racks_are_named_in_the_application_language()
 {
