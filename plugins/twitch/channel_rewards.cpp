@@ -1,11 +1,10 @@
 #include "channel_rewards.h"
 
 #include "auth.h"
+#include "channel_list.h"
 #include "twitch_user.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QUrlQuery>
+#include <QJsonObject>
 
 namespace twitch {
 
@@ -25,26 +24,16 @@ void ChannelRewards::refresh()
         return;
     read_for_ = user_.id();
     fresh_.setRemainingTime(60000);
-    QUrl url(api_base_() + QStringLiteral("/helix/channel_points/custom_rewards"));
-    url.setQuery(QUrlQuery{{QStringLiteral("broadcaster_id"), QString::fromUtf8(read_for_)}});
-    pending_ = auth_.send("GET", url);
-    connect(pending_, &luma::plugins::AuthResponse::finished, this, [this, id = read_for_](QNetworkReply& reply) {
-        const QByteArray body = reply.readAll();
-        if (reply.error() != QNetworkReply::NoError) {
-            qWarning("Twitch: failed to read the channel's rewards - %s",
-                     (body.isEmpty() ? reply.errorString().toUtf8() : body).constData());
-            return;
-        }
-        if (id != user_.id())
-            return;
-        rewards_.clear();
-        for (const QJsonValue& value : QJsonDocument::fromJson(body).object().value(QLatin1String("data")).toArray()) {
-            const QJsonObject reward = value.toObject();
-            rewards_.append({reward.value(QLatin1String("id")).toString().toUtf8(),
-                             reward.value(QLatin1String("title")).toString().toUtf8()});
-        }
-        emit changed();
-    });
+    pending_ = read_channel_list(this, auth_, user_, api_base_() + QStringLiteral("/helix/channel_points/custom_rewards"),
+                                 "the channel's rewards", [this](const QJsonArray& data) {
+                                     rewards_.clear();
+                                     for (const QJsonValue& value : data) {
+                                         const QJsonObject reward = value.toObject();
+                                         rewards_.append({reward.value(QLatin1String("id")).toString().toUtf8(),
+                                                          reward.value(QLatin1String("title")).toString().toUtf8()});
+                                     }
+                                     emit changed();
+                                 });
 }
 
 } // namespace twitch

@@ -1,11 +1,10 @@
 #include "cheermotes.h"
 
 #include "auth.h"
+#include "channel_list.h"
 #include "twitch_user.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QUrlQuery>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <cctype>
@@ -34,26 +33,11 @@ void Cheermotes::fetch()
     if (!user_.known() || fetched_for_ == user_.id() || pending_)
         return;
     fetched_for_ = user_.id();
-    QUrl url(api_base_() + QStringLiteral("/helix/bits/cheermotes"));
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("broadcaster_id"), QString::fromUtf8(fetched_for_));
-    url.setQuery(query);
-    pending_ = auth_.send("GET", url);
-    connect(pending_, &luma::plugins::AuthResponse::finished, this,
-            [this, id = fetched_for_](QNetworkReply& reply) {
-                const QByteArray body = reply.readAll();
-                if (reply.error() != QNetworkReply::NoError) {
-                    qWarning("Twitch: failed to fetch cheermotes - %s",
-                             (body.isEmpty() ? reply.errorString().toUtf8() : body).constData());
-                    return;
-                }
-                if (id != user_.id())
-                    return;
-                const QJsonArray data =
-                    QJsonDocument::fromJson(body).object().value(QLatin1String("data")).toArray();
-                for (const QJsonValue& cheermote : data)
-                    prefixes_.append(cheermote.toObject().value(QLatin1String("prefix")).toString().toUtf8());
-            });
+    pending_ = read_channel_list(this, auth_, user_, api_base_() + QStringLiteral("/helix/bits/cheermotes"),
+                                 "the channel's cheermotes", [this](const QJsonArray& data) {
+                                     for (const QJsonValue& cheermote : data)
+                                         prefixes_.append(cheermote.toObject().value(QLatin1String("prefix")).toString().toUtf8());
+                                 });
 }
 
 QByteArray cheermote_in(QByteArrayView text, const QByteArrayList& prefixes)

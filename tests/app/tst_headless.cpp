@@ -4,6 +4,7 @@
 // windowless one logs a plugin's message, keeps remote edits in the recovery file on SIGTERM
 // and ends with 0.
 #include "app/single_instance.h"
+#include "support/windowless_environment.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -105,12 +106,7 @@ struct Program {
             write_file(data + u'/' + marker, {});
         QDir().mkpath(home.filePath("run"));
 
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_RUNTIME_DIR", home.filePath("run"));
-        environment.insert("XDG_DATA_HOME", home.filePath("share"));
-        environment.remove("DISPLAY");
-        environment.remove("WAYLAND_DISPLAY");
-        environment.remove("QT_QPA_PLATFORM");
+        QProcessEnvironment environment = test::windowless_environment(home);
         if (!headless)
             environment.insert("QT_QPA_PLATFORM", "offscreen");
         process.setProcessEnvironment(environment);

@@ -22,6 +22,7 @@
 #include "pluginhost/plugin_preferences.h"
 #include "remote/server.h"
 #include "widgets/main_window.h"
+#include "support/windowless_environment.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -662,12 +663,7 @@ void TestRemoteServer::fire_from_the_command_line()
     Program program;
     program.show().set_history_on(true);
     // The second process finds its data folder, and so the socket, from these.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", home.filePath("run"));
-    environment.insert("XDG_DATA_HOME", home.filePath("share"));
-    environment.remove("DISPLAY");
-    environment.remove("WAYLAND_DISPLAY");
-    environment.remove("QT_QPA_PLATFORM");
+    const QProcessEnvironment environment = test::windowless_environment(home);
     QDir().mkpath(home.filePath("run"));
     qputenv("XDG_RUNTIME_DIR", home.filePath("run").toUtf8());
     app::SingleInstance instance(home.filePath("share/Lumawell"));
