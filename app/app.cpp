@@ -144,16 +144,10 @@ engine::ProjectManager& App::project_manager() const
 
 void App::start_remote()
 {
-    const base::ConfigManager& config = base::ConfigManager::instance();
-    connect(&config, &base::ConfigManager::remote_changed, remote_.get(),
-            [this, &config] { remote_->configure(config.remote()); });
     connect(remote_.get(), &remote::Server::state_changed, this,
             [this] { base::show_remote_state(*remote_); });
-    remote_->configure(config.remote());
+    base::follow_remote_preferences(*remote_);
     base::show_remote_state(*remote_);
-    base::set_log_listener([server = remote_.get()](QtMsgType type, const QString& text) {
-        server->publish_log(type, text);
-    });
 }
 
 void App::reopen_last_project()

@@ -2,11 +2,11 @@
 
 #include "single_instance.h"
 
-#include "base/config_manager.h"
 #include "base/logging.h"
 #include "base/plugin_start.h"
 #include "base/project_save.h"
 #include "base/quit_signals.h"
+#include "base/remote_preferences.h"
 #include "base/session.h"
 
 #include "engine/command_manager.h"
@@ -52,7 +52,6 @@ QString reason(const base::LoadedProject& loaded)
 // is kept, never the password.
 void start_remote(remote::Server& server, const pluginhost::PluginList& plugins)
 {
-    const base::ConfigManager& config = base::ConfigManager::instance();
     // The program's own plugin comes first; its preferences hold the password.
     const QString password_file = plugins.plugins().front()->preferences->path();
     QObject::connect(&server, &remote::Server::state_changed, &server, [&server, password_file] {
@@ -61,12 +60,7 @@ void start_remote(remote::Server& server, const pluginhost::PluginList& plugins)
         else if (!server.problem().isEmpty())
             qWarning("Remote control does not listen: %s", qUtf8Printable(server.problem()));
     });
-    QObject::connect(&config, &base::ConfigManager::remote_changed, &server,
-                     [&server, &config] { server.configure(config.remote()); });
-    server.configure(config.remote());
-    base::set_log_listener([&server](QtMsgType type, const QString& text) {
-        server.publish_log(type, text);
-    });
+    base::follow_remote_preferences(server);
 }
 
 // The given project, or the last one unless it ended the last start; false when a project

@@ -1,6 +1,7 @@
 #include "remote_preferences.h"
 
 #include "config_manager.h"
+#include "logging.h"
 
 #include "engine/property_surface.h"
 #include "pluginhost/host_plugin.h"
@@ -129,6 +130,15 @@ void show_remote_state(const remote::Server& server)
         text = tr_arg("PreferencesWindow.RemoteNotListening.%1", server.problem());
     state_text = text.toUtf8();
     own_preferences().surface().invalidate();
+}
+
+void follow_remote_preferences(remote::Server& server)
+{
+    const ConfigManager& config = ConfigManager::instance();
+    QObject::connect(&config, &ConfigManager::remote_changed, &server,
+                     [&server, &config] { server.configure(config.remote()); });
+    server.configure(config.remote());
+    set_log_listener([&server](QtMsgType type, const QString& text) { server.publish_log(type, text); });
 }
 
 } // namespace luma::base

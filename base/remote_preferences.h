@@ -19,5 +19,8 @@ void build_remote_preferences(luma_ui* ui);
 void confirm_remote_preferences(luma_store* store);
 // Shows what server does now on the page (rebuilt for it).
 void show_remote_state(const remote::Server& server);
+// Configures server from the preferences now and after each change of them, and hands it
+// every log line for its subscribers. The log listener is the caller's to clear.
+void follow_remote_preferences(remote::Server& server);
 
 } // namespace luma::base
